@@ -1,0 +1,32 @@
+# A thin wrapper over the CMake presets (see CMakePresets.json).
+.PHONY: demo test release dev clean tools-build tools-test
+
+define require
+	@command -v $(1) >/dev/null 2>&1 || { echo "pelmar: $(1) is missing; install the Debian packages: $(2)"; exit 1; }
+endef
+
+tools-build:
+	$(call require,cmake,cmake)
+	$(call require,ninja,ninja-build)
+	$(call require,g++,g++)
+
+tools-test: tools-build
+	@test -f /usr/include/gtest/gtest.h || { echo "pelmar: GoogleTest is missing; install the Debian packages: libgtest-dev"; exit 1; }
+
+release: tools-build
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+dev: tools-test
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev
+
+# Runs the example in a fresh build/demo/ and shows what the run left.
+demo: release
+	@tools/demo.sh build/release example build/demo
+
+test: dev
+	@ctest --preset dev
+
+clean:
+	rm -rf build

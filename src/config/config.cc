@@ -1,0 +1,25 @@
+#include "config/config.h"
+
+#include "textio/line_reader.h"
+
+namespace pelmar {
+
+Configuration ReadConfiguration() {
+  LineReader file(kConfigFileName, FileRole::kConfig);
+  Configuration config;
+  config.board_list = file.ReadLine();
+  config.base_name = file.ReadLine();
+  while (!file.AtEnd()) {
+    std::string_view entry = file.ReadLine();
+    if (entry == kAllAreas) {
+      config.area_list = kAllAreas;
+      break;
+    }
+    config.area_list += entry;
+    config.area_list += ',';
+  }
+  file.Close();
+  return config;
+}
+
+}  // namespace pelmar

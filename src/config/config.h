@@ -1,0 +1,30 @@
+// PELMAR.CFG: where the board list is, what the display file is called, which areas to list.
+#ifndef PELMAR_CONFIG_CONFIG_H_
+#define PELMAR_CONFIG_CONFIG_H_
+
+#include <string>
+#include <string_view>
+
+namespace pelmar {
+
+inline constexpr std::string_view kConfigFileName = "PELMAR.CFG";
+
+// The AreaList value that lists every area code.
+inline constexpr std::string_view kAllAreas = "0";
+
+struct Configuration {
+  std::string board_list;  // line 1, as written: blanks are part of the name
+  std::string base_name;   // line 2; the display file is this with ".BBS" appended
+  // Every entry line after line 2 followed by ",", up to the first line that is exactly
+  // "0", which makes it "0" (all areas). Entries 212 and 415 give "212,415,".
+  std::string area_list;
+};
+
+// Reads PELMAR.CFG in the current directory; no file stays open afterwards. Throws
+// RunError: "File not found" when there is none, "Input past end of file" when it has
+// fewer than two lines.
+Configuration ReadConfiguration();
+
+}  // namespace pelmar
+
+#endif  // PELMAR_CONFIG_CONFIG_H_

@@ -1,0 +1,27 @@
+// The display file: every staged board, 15 to a page, each page framed and numbered.
+#ifndef PELMAR_DISPLAY_PAGINATION_H_
+#define PELMAR_DISPLAY_PAGINATION_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmar {
+
+inline constexpr std::string_view kDisplayExtension = ".BBS";
+
+// The number `n` in the picture "##": right-aligned in two places (" 7", "12"); a number
+// of three or more digits does not fit and is written in full after a "%" ("%100").
+std::string PictureNumber(std::uint64_t n);
+
+// The line that ends every page of a file of more than one page: 31 blanks, then
+// "Page  1 of  2" in yellow.
+std::string PageNumberLine(std::uint64_t page, std::uint64_t pages);
+
+// Creates `base_name` + ".BBS" and writes the boards of OUTPLM.BIN into it. With no
+// boards the file is left empty. Throws RunError like any file operation.
+void WriteDisplayFile(std::string_view base_name);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_DISPLAY_PAGINATION_H_

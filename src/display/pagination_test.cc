@@ -1,0 +1,118 @@
+#include "display/pagination.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "display/frame.h"
+#include "stage/record_file.h"
+#include "testing/temp_dir.h"
+
+namespace pelmar {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+
+TEST(PaginationTest, PictureNumbers) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {1, " 1"}, {9, " 9"}, {10, "10"}, {99, "99"}, {100, "%100"}, {1234, "%1234"}};
+  for (auto [n, text] : cases) EXPECT_EQ(PictureNumber(n), text) << n;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "the file does not end with CR LF";
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Cells(const std::string& line) {
+  return std::regex_replace(line, std::regex("@X[0-9A-F]{2}"), "");
+}
+
+// A RowText that names its board: " Board 17" and blanks.
+std::string RowTextOf(std::uint64_t n) {
+  std::string row_text = " Board " + std::to_string(n);
+  row_text.resize(59, ' ');
+  return row_text;
+}
+
+TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
+  const struct {
+    std::uint64_t boards;
+    std::uint64_t pages;
+    std::vector<std::string> page_numbers;  // the first and the last page's, when numbered
+  } cases[] = {
+      {0, 0, {}},
+      {1, 1, {}},
+      {15, 1, {}},
+      {16, 2, {"Page  1 of  2", "Page  2 of  2"}},
+      {30, 2, {"Page  1 of  2", "Page  2 of  2"}},
+      {31, 3, {"Page  1 of  3", "Page  3 of  3"}},
+      {150, 10, {"Page  1 of 10", "Page 10 of 10"}},
+      {1500, 100, {"Page  1 of %100", "Page %100 of %100"}},
+  };
+  const std::string page_start = "@X0F@MOREON@@BREAKON@@CLS@";
+  const std::string indent(31, ' ');
+  const std::string separator(79, ' ');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.boards) + " boards");
+    ScopedTempDir dir;
+    {
+      RecordFile staging("OUTPLM.BIN", FileRole::kStagingFile, RecordFile::Mode::kCreate);
+      for (std::uint64_t n = 1; n <= c.boards; ++n) staging.Write(n, RowTextOf(n));
+      staging.Close();
+    }
+    WriteDisplayFile("SUPPORT");
+    std::vector<std::string> lines = SplitCrLf(*ReadFile("SUPPORT.BBS"));
+
+    // Walk the file page by page, as the host shows it.
+    std::size_t at = 0;
+    std::uint64_t next_board = 1;
+    auto next = [&]() -> std::string { return at < lines.size() ? lines[at++] : "<missing>"; };
+    for (std::uint64_t page = 1; page <= c.pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      EXPECT_EQ(next(), page_start);
+      EXPECT_EQ(next(), TitleBar());
+      EXPECT_EQ(next(), HeadingLine());
+      for (int row = 0; row < 15 && next_board <= c.boards; ++row, ++next_board) {
+        std::string line = next();
+        std::string expected;
+        AppendBoardRow(RowTextOf(next_board), expected);
+        EXPECT_EQ(line, expected) << "board " << next_board;
+        EXPECT_EQ(Cells(line).size(), 74u) << "board " << next_board;
+      }
+      EXPECT_EQ(next(), BottomBorder());
+      EXPECT_EQ(next(), FooterBar());
+      if (c.pages > 1) {
+        std::string number = next();
+        EXPECT_EQ(number.substr(0, 35), indent + "@X0E");
+        if (page == 1) {
+          EXPECT_EQ(number.substr(35), c.page_numbers.front());
+        }
+        if (page == c.pages) {
+          EXPECT_EQ(number.substr(35), c.page_numbers.back());
+        }
+      }
+      if (page < c.pages) {
+        EXPECT_EQ(next(), separator);
+      }
+    }
+    EXPECT_EQ(next_board, c.boards + 1) << "every board is listed once";
+    EXPECT_EQ(at, lines.size()) << "nothing follows the last page";
+  }
+}
+
+}  // namespace
+}  // namespace pelmar

@@ -1,0 +1,72 @@
+#include "run/console.h"
+
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace pelmar {
+namespace {
+
+constexpr std::string_view kTitle = " Pelmarosa v1.0 ";
+constexpr std::string_view kAuthor = " by Orvanel ";
+
+// ECMA-48 sequences: default colours, clear the screen, cursor to row 1, column 1; then
+// black on cyan and black on light grey (white in the 8-colour set is light grey).
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J\x1b[H";
+constexpr std::string_view kBlackOnCyan = "\x1b[30;46m";
+constexpr std::string_view kBlackOnLightGrey = "\x1b[30;47m";
+constexpr std::string_view kDefaultColours = "\x1b[0m";
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+}  // namespace
+
+void WriteConsole(std::string_view bytes) {
+  // Nothing is left to tell when the console itself fails, so failures are dropped.
+  while (!bytes.empty()) {
+    ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void ShowTitle() {
+  if (!IsTerminal(STDOUT_FILENO)) {
+    WriteConsole(std::string(kTitle).append(kAuthor).append(kLineEnd));
+    return;
+  }
+  std::string screen(kClearScreen);
+  screen.append(kBlackOnCyan).append(kTitle);
+  screen.append(kBlackOnLightGrey).append(kAuthor);
+  screen.append(kDefaultColours).append(kLineEnd);
+  WriteConsole(screen);
+}
+
+void WaitForKeyAfterFailure() {
+  if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO)) return;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  WriteConsole("\r\nHit any key to return to system");
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) {
+    // A short pause, so that a key still bouncing from before is thrown away too.
+    timespec pause{0, 200'000'000};
+    nanosleep(&pause, nullptr);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+  WriteConsole(kLineEnd);
+}
+
+}  // namespace pelmar

@@ -1,0 +1,41 @@
+#include "select/select.h"
+
+#include "config/config.h"
+#include "select/board_format.h"
+#include "textio/line_reader.h"
+#include "textio/line_writer.h"
+
+namespace pelmar {
+
+bool MakeSortLine(std::string_view board_line, std::string_view area_list, std::string& sort_line) {
+  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return false;
+  std::string_view area_code = Field(board_line, board_column::kAreaCode);
+  if (area_list != kAllAreas && area_list.find(area_code) == std::string_view::npos) {
+    return false;
+  }
+  std::string_view telephone = Field(board_line, board_column::kTelephone);
+  if (telephone.find('-') == std::string_view::npos) return false;
+
+  sort_line.assign(area_code);
+  sort_line += Field(board_line, board_column::kRegistration);
+  sort_line += Field(board_line, board_column::kName);
+  sort_line += Field(telephone, kTelephoneRest);
+  sort_line += Field(board_line, board_column::kBaud);
+  return true;
+}
+
+void SelectBoards(std::string_view board_list, std::string_view area_list) {
+  LineReader boards(board_list, FileRole::kBoardList);
+  LineWriter work(kWorkFileName, FileRole::kWorkFile);
+  std::string sort_line;
+  while (!boards.AtEnd()) {
+    if (MakeSortLine(boards.ReadLine(), area_list, sort_line)) {
+      work.Write(sort_line);
+      work.EndLine();
+    }
+  }
+  boards.Close();
+  work.Close();
+}
+
+}  // namespace pelmar

@@ -1,0 +1,121 @@
+#include "select/select.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/temp_dir.h"
+#include "textio/run_error.h"
+
+namespace pelmar {
+namespace {
+
+using testing::DosLines;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
+// flag 54, baud 61-65.
+std::string BoardLine(std::string name, std::string reg, std::string tel, std::string flag,
+                      std::string baud) {
+  name.resize(33, ' ');
+  reg.resize(4, ' ');
+  tel.resize(12, ' ');
+  return name + " " + reg + "  " + tel + " " + flag + "      " + baud;
+}
+
+// A SortLine: area code, registration, name (33), rest of the telephone (9), baud.
+std::string SortLine(std::string area, std::string reg, std::string name, std::string rest,
+                     std::string baud) {
+  name.resize(33, ' ');
+  return area + reg + name + rest + baud;
+}
+
+const std::string kGotham = BoardLine("Gotham Relay", "0012", "212-555-0145", "*", "19200");
+const std::string kGothamSorted = SortLine("212", "0012", "Gotham Relay", "-555-0145", "19200");
+
+TEST(SelectTest, SelectsFlaggedBoardsOfTheChosenAreas) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string area_list;
+    std::string expected;  // empty: not selected
+  } cases[] = {
+      {"flagged, area listed", kGotham, "212,415,", kGothamSorted},
+      {"flag missing", BoardLine("Gotham Relay", "0012", "212-555-0145", " ", "19200"), "0", ""},
+      {"flag other than *", BoardLine("Gotham Relay", "0012", "212-555-0145", "+", "19200"), "0",
+       ""},
+      {"line shorter than 54", kGotham.substr(0, 53), "0", ""},
+      {"area not in the list", BoardLine("Bay Fog", "0251", "617-555-0114", "*", "9600"),
+       "212,415,", ""},
+      {"the same line with all areas", BoardLine("Bay Fog", "0251", "617-555-0114", "*", "9600"),
+       "0", SortLine("617", "0251", "Bay Fog", "-555-0114", "9600")},
+      {"no - in the telephone field", BoardLine("Unlisted", "0404", "2125550101", "*", "9600"), "0",
+       ""},
+      {"blank telephone field", BoardLine("Blank", "0404", "", "*", "9600"), "0", ""},
+      {"2121, selects 212", kGotham, "2121,", kGothamSorted},
+      {"2121, selects 121", BoardLine("Odd", "0001", "121-555-0000", "*", "2400"), "2121,",
+       SortLine("121", "0001", "Odd", "-555-0000", "2400")},
+      {"212,415, selects a field beginning 2,4",
+       BoardLine("Comma", "0002", "2,4-555-0000", "*", "2400"), "212,415,",
+       SortLine("2,4", "0002", "Comma", "-555-0000", "2400")},
+      {"an empty AreaList selects nothing", kGotham, "", ""},
+      {"a lone comma selects nothing", kGotham, ",", ""},
+      {"exactly 54 characters: empty baud", kGotham.substr(0, 54), "0",
+       kGothamSorted.substr(0, 49)},
+      {"63 characters: a baud of 3", kGotham.substr(0, 63), "0", kGothamSorted.substr(0, 52)},
+      {"columns after 65 are not read", kGotham + "  trailing notes", "0", kGothamSorted},
+      {"bytes above 127 pass unchanged",
+       BoardLine("Caf\x82 \xdb\xb3", "0660", "415-555-0163", "*", "14400"), "0",
+       SortLine("415", "0660", "Caf\x82 \xdb\xb3", "-555-0163", "14400")},
+  };
+  for (const auto& c : cases) {
+    std::string sort_line = "left over";
+    bool selected = MakeSortLine(c.line, c.area_list, sort_line);
+    EXPECT_EQ(selected, !c.expected.empty()) << c.name;
+    if (selected) {
+      EXPECT_EQ(sort_line, c.expected) << c.name;
+    }
+  }
+}
+
+TEST(SelectTest, WritesSelectedBoardsInListOrderWithDuplicates) {
+  ScopedTempDir dir;
+  const std::string bay = BoardLine("Bay Fog", "0251", "415-555-0114", "*", "9600");
+  const std::string skipped = BoardLine("Quiet", "0001", "212-555-0000", " ", "9600");
+  // A NUL inside a line is dropped before the columns are cut: the flag moves to column 54.
+  std::string shifted = BoardLine("Shifted", "0003", "212-555-0003", " ", "1200");
+  shifted.insert(10, 1, '\0');
+  shifted[54] = '*';
+  WriteFile("BOARDS.LST", DosLines({kGotham, skipped, bay, kGotham, shifted}));
+
+  SelectBoards("boards.lst", "0");
+
+  EXPECT_EQ(ReadFile("OUTPLM.BAK"),
+            DosLines({kGothamSorted, SortLine("415", "0251", "Bay Fog", "-555-0114", "9600"),
+                      kGothamSorted, SortLine("212", "0003", "Shifted", "-555-0003", "1200")}));
+}
+
+TEST(SelectTest, EmptyListGivesEmptyWorkFile) {
+  ScopedTempDir dir;
+  WriteFile("OUTPLM.BAK", "stale\r\n");
+  WriteFile("BOARDS.LST", "");
+  SelectBoards("BOARDS.LST", "0");
+  EXPECT_EQ(ReadFile("OUTPLM.BAK"), "");
+}
+
+TEST(SelectTest, BoardListThatIsTheWorkFileIsAlreadyOpen) {
+  ScopedTempDir dir;
+  WriteFile("OUTPLM.BAK", DosLines({kGotham}));
+  try {
+    SelectBoards("outplm.bak", "0");
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.text, error_text::kFileAlreadyOpen);
+  }
+  EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines({kGotham})) << "the board list is intact";
+}
+
+}  // namespace
+}  // namespace pelmar

@@ -1,0 +1,73 @@
+#include "select/sort_step.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace pelmar {
+namespace {
+
+using testing::DosLines;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"registration before name",
+       {"2120012Alpha", "2120007Zulu"},
+       {"2120007Zulu", "2120012Alpha"}},
+      {"equal area and registration: by name",
+       {"2120012Mike", "2120012Bravo", "2120012Kilo"},
+       {"2120012Bravo", "2120012Kilo", "2120012Mike"}},
+      {"area code first",
+       {"4150001A", "2129999Z", "3120500M"},
+       {"2129999Z", "3120500M", "4150001A"}},
+      {"upper case before lower case", {"212b", "212B", "212a"}, {"212B", "212a", "212b"}},
+      {"bytes above 127 after ASCII",
+       {"212\x82", "212z", "212\xdb"},
+       {"212z", "212\x82", "212\xdb"}},
+      {"a prefix comes first",
+       {"21200071", "2120007", "212000"},
+       {"212000", "2120007", "21200071"}},
+      {"lines equal in their first eight bytes",
+       {"12345678b", "12345678", "12345678a"},
+       {"12345678", "12345678a", "12345678b"}},
+      {"duplicates are kept", {"212B", "212A", "212B"}, {"212A", "212B", "212B"}},
+      {"empty lines first", {"212A", "", "1"}, {"", "1", "212A"}},
+      {"an empty work file", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("OUTPLM.BAK", DosLines(c.in));
+    SortWorkFile();
+    EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(c.out));
+    EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines(c.in)) << "the work file is left as it was";
+  }
+}
+
+TEST(SortStepTest, ManyLinesComeOutSorted) {
+  ScopedTempDir dir;
+  std::vector<std::string> lines;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 1103515245u + 12345u;
+    lines.push_back(std::to_string(x % 1000) + std::string(x % 7, static_cast<char>('A' + x % 26)));
+  }
+  WriteFile("OUTPLM.BAK", DosLines(lines));
+  SortWorkFile();
+  std::vector<std::string> expected = lines;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(expected));
+}
+
+}  // namespace
+}  // namespace pelmar

@@ -1,0 +1,50 @@
+// A file of numbered 128-byte records, each holding one RowText.
+#ifndef PELMAR_STAGE_RECORD_FILE_H_
+#define PELMAR_STAGE_RECORD_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "textio/host_file.h"
+
+namespace pelmar {
+
+// Records are numbered from 1. Runs of consecutive records are written and read in blocks;
+// the bytes of the file are those of one 128-byte write or read per record.
+class RecordFile {
+ public:
+  enum class Mode {
+    kCreate,  // created, or emptied, for writing records
+    kOpen,    // an existing file, for reading records
+  };
+
+  // Opens the file `name` (a DOS name). Throws RunError like HostFile and HostPath.
+  RecordFile(std::string_view name, FileRole role, Mode mode);
+  RecordFile(RecordFile&&) = default;
+  ~RecordFile();
+
+  // Writes record `n`: `row_text` (at most 128 bytes) followed by zero bytes.
+  void Write(std::uint64_t n, std::string_view row_text);
+  // The first 59 bytes of record `n`, valid until the next call. Throws RunError
+  // "Input past end of file" when the file has no record `n`.
+  std::string_view Read(std::uint64_t n);
+  // The number of whole records: the file's length divided by 128.
+  std::uint64_t Count();
+  void Close();
+
+ private:
+  void Flush();
+
+  HostFile file_;
+  FileRole role_;
+  std::unique_ptr<char[]> block_;
+  std::uint64_t block_first_ = 0;  // the number of the block's first record
+  std::size_t block_records_ = 0;  // records held in the block
+  bool dirty_ = false;             // the block holds records not yet written
+  bool closed_ = false;
+};
+
+}  // namespace pelmar
+
+#endif  // PELMAR_STAGE_RECORD_FILE_H_

@@ -1,0 +1,28 @@
+// Staging: the sorted boards as RowTexts in the numbered records of OUTPLM.BIN.
+#ifndef PELMAR_STAGE_STAGE_H_
+#define PELMAR_STAGE_STAGE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmar {
+
+// Builds into `row_text` the 59-character RowText of one SortLine: blank, name, blank,
+// registration, blank, area code and the rest of the telephone number, blank, baud,
+// blank. A piece that runs past the end of the line is shorter or empty; blanks fill
+// the text on the right.
+void MakeRowText(std::string_view sort_line, std::string& row_text);
+
+// Reads OUTPLM.DAT and writes its lines as records 1, 2, 3, ... of OUTPLM.BIN, which is
+// emptied first: the file then holds exactly the boards of this run.
+void StageBoards();
+
+// The number of pages for `boards` boards, 15 to a page.
+std::uint64_t PageCount(std::uint64_t boards);
+
+inline constexpr std::uint64_t kRowsPerPage = 15;
+
+}  // namespace pelmar
+
+#endif  // PELMAR_STAGE_STAGE_H_

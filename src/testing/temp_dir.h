@@ -1,0 +1,54 @@
+// Test support: a fresh folder to work in, files in and out of it, and runs of the program.
+#ifndef PELMAR_TESTING_TEMP_DIR_H_
+#define PELMAR_TESTING_TEMP_DIR_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmar::testing {
+
+// Creates a fresh temporary folder and makes it the current directory; the destructor
+// goes back and removes the folder with everything in it.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Writes `bytes` to `path`, replacing what was there; fails the test on an error.
+void WriteFile(const std::string& path, std::string_view bytes);
+// The bytes of `path`, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+// The names in folder `dir`, in byte order, without "." and "..".
+std::vector<std::string> ListFiles(const std::string& dir = ".");
+
+// Joins lines with CR LF after each: the way every text file of a run is written.
+std::string DosLines(const std::vector<std::string>& lines);
+
+struct RunResult {
+  int exit_code = -1;  // or -1 when the program did not exit normally
+  std::string output;  // everything it wrote to standard output
+};
+
+// Runs the pelmar binary in the current directory with standard input from /dev/null and
+// standard output captured. `in_child` runs in the child just before the program starts
+// (to lower a limit or change the user, say).
+RunResult RunPelmar(const std::function<void()>& in_child = {});
+
+// The title line a run writes when standard output is not a terminal.
+inline constexpr std::string_view kPlainTitle = " Pelmarosa v1.0  by Orvanel \r\n";
+
+}  // namespace pelmar::testing
+
+#endif  // PELMAR_TESTING_TEMP_DIR_H_

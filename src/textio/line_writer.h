@@ -1,0 +1,41 @@
+// Writing text files: every line is its bytes followed by CR LF.
+#ifndef PELMAR_TEXTIO_LINE_WRITER_H_
+#define PELMAR_TEXTIO_LINE_WRITER_H_
+
+#include <memory>
+#include <string_view>
+
+#include "textio/host_file.h"
+
+namespace pelmar {
+
+// Output is buffered; Close() writes what is left and reports any failure. A writer
+// destroyed without Close() (a failure is ending the run) still writes out what it
+// holds, so the file keeps everything written before the failure.
+class LineWriter {
+ public:
+  // Creates the file `name` (a DOS name, see file_name.h), or empties an existing one.
+  // Throws RunError as HostFile and HostPath do.
+  LineWriter(std::string_view name, FileRole role);
+  LineWriter(LineWriter&&) = default;
+  ~LineWriter();
+
+  // Appends bytes unchanged: nothing is translated, inserted or wrapped.
+  void Write(std::string_view bytes);
+  // Appends CR LF.
+  void EndLine();
+  // Writes everything still buffered and closes the file.
+  void Close();
+
+ private:
+  void Flush();
+
+  HostFile file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace pelmar
+
+#endif  // PELMAR_TEXTIO_LINE_WRITER_H_
