@@ -1,5 +1,7 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json).
-.PHONY: demo test release dev clean tools-build tools-test
+.PHONY: demo test install release dev clean tools-build tools-test
+
+PREFIX ?= /usr/local
 
 define require
 	@command -v $(1) >/dev/null 2>&1 || { echo "pelmar: $(1) is missing; install the Debian packages: $(2)"; exit 1; }
@@ -27,6 +29,10 @@ demo: release
 
 test: dev
 	@ctest --preset dev
+
+# Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/examples/.
+install: release
+	@cmake --install build/release --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -19,7 +19,7 @@ echo
 # Board rows are the lines with the blue inner edge block; every page starts with @CLS@.
 boards=$(grep -c '@X01' "$display")
 pages=$(grep -c '@CLS@' "$display")
-echo "$(basename "$display"): $boards boards on $pages pages, shown as code page 437:"
+echo "$(basename "$display"): $boards boards on $pages pages, as a caller sees them:"
 echo
-iconv -f CP437 -t UTF-8 "$display" | tr -d '\r'
+"../../$build/pelmar-view" "$display"
 exit "$status"

@@ -1,0 +1,232 @@
+// Images drawn by the real pelmar-view, read back pixel by pixel.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+#include "view/ansi_pages.h"
+#include "view/view_test_support.h"
+
+namespace pelmar::view {
+namespace {
+
+using pelmar::testing::ListFiles;
+using pelmar::testing::ScopedTempDir;
+using pelmar::testing::WriteFile;
+using testing::RunViewer;
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+// The screen font's half blocks meet below the seventh of the sixteen pixel rows.
+constexpr int kHalfBlockRows = 7;
+
+// The 16 colours of the PC palette as the renderer draws them.
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kBlue = 0x0000AA;
+constexpr std::uint32_t kBrown = 0xAA5500;
+constexpr std::uint32_t kLightGrey = 0xAAAAAA;
+constexpr std::uint32_t kDarkGrey = 0x555555;
+constexpr std::uint32_t kLightCyan = 0x55FFFF;
+constexpr std::uint32_t kLightRed = 0xFF5555;
+constexpr std::uint32_t kYellow = 0xFFFF55;
+constexpr std::uint32_t kBrightWhite = 0xFFFFFF;
+
+using Colours = std::set<std::uint32_t>;
+
+class Image {
+ public:
+  explicit Image(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+      ADD_FAILURE() << path << ": " << image.message;
+      return;
+    }
+    image.format = PNG_FORMAT_RGB;
+    pixels_.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels_.data(), 0, nullptr)) {
+      ADD_FAILURE() << path << ": " << image.message;
+      pixels_.clear();
+      return;
+    }
+    width_ = static_cast<int>(image.width);
+    height_ = static_cast<int>(image.height);
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The colours in the pixel rows `from` to `to` (exclusive) of the cell at `column`, `row`,
+  // both counted from 0.
+  Colours CellColours(int column, int row, int from = 0, int to = kCellHeight) const {
+    Colours colours;
+    for (int y = row * kCellHeight + from; y < row * kCellHeight + to; ++y) {
+      for (int x = column * kCellWidth; x < (column + 1) * kCellWidth; ++x) {
+        if (x >= width_ || y >= height_) return {};
+        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                static_cast<std::size_t>(x)) *
+                               3;
+        colours.insert(std::uint32_t{pixels_[at]} << 16 | std::uint32_t{pixels_[at + 1]} << 8 |
+                       pixels_[at + 2]);
+      }
+    }
+    return colours;
+  }
+
+ private:
+  std::vector<unsigned char> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// The number of lines of each page of a display file, not counting the line of its page
+// start, which shows nothing.
+std::vector<int> LinesPerPage(const std::string& bytes) {
+  std::vector<int> pages;
+  for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    if (bytes.compare(at, end - at, "@X0F@MOREON@@BREAKON@@CLS@") == 0) {
+      pages.push_back(0);
+    } else if (!pages.empty()) {
+      ++pages.back();
+    }
+  }
+  return pages;
+}
+
+TEST(PngOutputTest, ExamplePages) {
+  ScopedTempDir dir;
+  const std::string file = testing::MakeExampleDisplayFile();
+  const std::vector<int> lines = LinesPerPage(pelmar::testing::ReadFile(file).value_or(""));
+  // Title bar, heading, 15 boards, bottom border, footer bar, page-number line, blank line.
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0], 21);
+
+  testing::ViewRun run = RunViewer({"--png", "out", file});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "out/page-01.png\nout/page-02.png\n");
+  ASSERT_EQ(ListFiles("out"), (std::vector<std::string>{"page-01.png", "page-02.png"}));
+
+  const Image first("out/page-01.png");
+  const Image second("out/page-02.png");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Image& image = i == 0 ? first : second;
+    EXPECT_EQ(image.width(), static_cast<int>(kScreenColumns) * kCellWidth) << "page " << i + 1;
+    EXPECT_EQ(image.height(), lines[i] * kCellHeight) << "page " << i + 1;
+  }
+
+  struct Cell {
+    const char* name;
+    int column;
+    int row;
+    Colours colours;
+  };
+  const Cell cells[] = {
+      {"title bar, first block", 0, 0, {kBrightWhite}},
+      {"title bar, last block", 73, 0, {kDarkGrey}},
+      {"title text K, blue on light grey", 26, 0, {kBlue, kLightGrey}},
+      {"board row, inner edge block", 2, 2, {kBlue}},
+      {"board row, blank before the name", 4, 2, {kBlue}},
+      {"board row, M of Midnight in light cyan on blue", 5, 2, {kLightCyan, kBlue}},
+      {"board row, last block", 73, 2, {kDarkGrey}},
+      {"page-number line, P in yellow", 31, 19, {kYellow, kBlack}},
+  };
+  for (const Cell& cell : cells) {
+    EXPECT_EQ(first.CellColours(cell.column, cell.row), cell.colours) << cell.name;
+  }
+  // The upper half blocks of the title bar: bright white over light grey.
+  for (int column : {1, 24, 48, 72}) {
+    EXPECT_EQ(first.CellColours(column, 0, 0, kHalfBlockRows), Colours{kBrightWhite})
+        << "title bar half block " << column;
+    EXPECT_EQ(first.CellColours(column, 0, kHalfBlockRows, kCellHeight), Colours{kLightGrey})
+        << "title bar half block " << column;
+  }
+  EXPECT_EQ(second.CellColours(5, 2), (Colours{kLightCyan, kBlue})) << "page 2, G of Golden";
+
+  // Every frame line, title bar to footer bar, starts with the bright block in column 1 and
+  // ends with the dark block in column 74, with nothing after it: the frame lines up.
+  for (int row = 0; row < 19; ++row) {
+    EXPECT_EQ(first.CellColours(0, row), Colours{kBrightWhite}) << "row " << row + 1;
+    EXPECT_EQ(first.CellColours(73, row), Colours{kDarkGrey}) << "row " << row + 1;
+    EXPECT_EQ(first.CellColours(74, row), Colours{kBlack}) << "row " << row + 1;
+  }
+}
+
+// A bright background shows as bright, not as blinking text.
+TEST(PngOutputTest, BrightBackground) {
+  ScopedTempDir dir;
+  WriteFile("BRIGHT.BBS", "@XC6\xdc\r\n");  // lower half block, brown on light red
+  testing::ViewRun run = RunViewer({"--png", ".", "BRIGHT.BBS"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Image image("page-01.png");
+  EXPECT_EQ(image.CellColours(0, 0, 0, kHalfBlockRows), Colours{kLightRed}) << "upper half";
+  EXPECT_EQ(image.CellColours(0, 0, kHalfBlockRows, kCellHeight), Colours{kBrown}) << "lower half";
+}
+
+// A page start right after another leaves a page with nothing on it: a blank screen.
+TEST(PngOutputTest, EmptyPageIsOneBlankRow) {
+  ScopedTempDir dir;
+  WriteFile("TWO.BBS", "@CLS@\r\n@CLS@\r\n@X1Bx\r\n");
+  testing::ViewRun run = RunViewer({"--png", ".", "TWO.BBS"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Image empty("page-01.png");
+  EXPECT_EQ(empty.height(), kCellHeight) << "empty page";
+  EXPECT_EQ(empty.CellColours(0, 0), Colours{kBlack}) << "empty page";
+  const Image full("page-02.png");
+  EXPECT_EQ(full.height(), kCellHeight) << "page after it";
+  EXPECT_EQ(full.CellColours(0, 0), (Colours{kLightCyan, kBlue})) << "page after it";
+}
+
+TEST(PngOutputTest, OverlongPageCutWithAWarning) {
+  ScopedTempDir dir;
+  std::string bytes = "@CLS@\r\n";
+  for (std::size_t i = 0; i < kMaxPageRows + 5; ++i) bytes += "line\r\n";
+  WriteFile("LONG.TXT", bytes);
+  testing::ViewRun run = RunViewer({"--png", "out", "LONG.TXT"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "pelmar-view: page 1 has more than 1000 rows; out/page-01.png shows the "
+            "first 1000\n");
+  EXPECT_EQ(Image("out/page-01.png").height(), static_cast<int>(kMaxPageRows) * kCellHeight);
+}
+
+TEST(PngOutputTest, Failures) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", "@CLS@\r\nx\r\n");
+  WriteFile("EMPTY.BBS", "");
+  WriteFile("taken", "");
+  const Case cases[] = {
+      {"folder inside a file",
+       {"--png", "SUPPORT.BBS/out", "SUPPORT.BBS"},
+       1,
+       "pelmar-view: cannot make the folder SUPPORT.BBS/out: Not a directory\n"},
+      {"folder name taken by a file",
+       {"--png", "taken", "SUPPORT.BBS"},
+       1,
+       "pelmar-view: cannot write taken/page-01.png: Not a directory\n"},
+      {"empty display file",
+       {"--png", "out", "EMPTY.BBS"},
+       0,
+       "pelmar-view: EMPTY.BBS holds nothing to show; no image written\n"},
+  };
+  for (const Case& c : cases) {
+    testing::ViewRun run = RunViewer(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+  EXPECT_TRUE(ListFiles("out").empty()) << "no image of the empty file";
+}
+
+}  // namespace
+}  // namespace pelmar::view

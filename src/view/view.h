@@ -1,0 +1,18 @@
+// pelmar-view: shows a display file on the terminal or draws its pages as PNG images.
+#ifndef PELMAR_VIEW_VIEW_H_
+#define PELMAR_VIEW_VIEW_H_
+
+#include <string>
+#include <vector>
+
+namespace pelmar::view {
+
+// Runs the program on the arguments after its name and returns its exit code: 0 when the
+// file was shown, 1 when the file cannot be read or output cannot be written (one line on
+// standard error says why), 2 when the command line is wrong (the reason and the usage
+// line on standard error). The file is read in pieces, so its size does not matter.
+int RunView(const std::vector<std::string>& args);
+
+}  // namespace pelmar::view
+
+#endif  // PELMAR_VIEW_VIEW_H_
