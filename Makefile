@@ -1,5 +1,5 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json).
-.PHONY: demo test install release dev clean tools-build tools-test
+.PHONY: demo test fuzz install release dev clean tools-build tools-test
 
 PREFIX ?= /usr/local
 
@@ -27,8 +27,16 @@ dev: tools-test
 demo: release
 	@tools/demo.sh build/release example build/demo
 
-test: dev
+# Every test under the sanitizers, then each fuzz target for a while (longer in CI). The
+# release build is there for the runs under an address-space limit, which the sanitizer's
+# own reservations would not fit into.
+test: dev release
 	@ctest --preset dev
+	@fuzz/run.sh $(if $(CI),30,5)
+
+FUZZ_SECONDS ?= 60
+fuzz: tools-build
+	@fuzz/run.sh $(FUZZ_SECONDS)
 
 # Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/examples/.
 install: release

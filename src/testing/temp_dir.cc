@@ -70,7 +70,7 @@ std::string DosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-RunResult RunPelmar(const std::function<void()>& in_child) {
+RunResult RunProgram(const std::string& binary, const std::function<void()>& in_child) {
   RunResult result;
   int out[2];
   if (pipe(out) != 0) {
@@ -86,7 +86,7 @@ RunResult RunPelmar(const std::function<void()>& in_child) {
     close(out[1]);
     close(null_in);
     if (in_child) in_child();
-    execl(PELMAR_BINARY, "pelmar", static_cast<char*>(nullptr));
+    execl(binary.c_str(), "pelmar", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -100,6 +100,10 @@ RunResult RunPelmar(const std::function<void()>& in_child) {
   waitpid(child, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+RunResult RunPelmar(const std::function<void()>& in_child) {
+  return RunProgram(PELMAR_BINARY, in_child);
 }
 
 }  // namespace pelmar::testing

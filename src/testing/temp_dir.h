@@ -46,6 +46,9 @@ struct RunResult {
 // (to lower a limit or change the user, say).
 RunResult RunPelmar(const std::function<void()>& in_child = {});
 
+// Runs the program `binary` the way RunPelmar runs the pelmar binary.
+RunResult RunProgram(const std::string& binary, const std::function<void()>& in_child = {});
+
 // The title line a run writes when standard output is not a terminal.
 inline constexpr std::string_view kPlainTitle = " Pelmarosa v1.0  by Orvanel \r\n";
 

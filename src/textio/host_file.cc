@@ -102,7 +102,14 @@ HostFile::HostFile(const std::string& path, Mode mode, FileRole role) : role_(ro
   do {
     fd_ = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) Fail(FileOp::kOpen, errno);
+  if (fd_ < 0) {
+    // Creating a file needs a free directory entry; without one the file system says
+    // it is out of space, though the data would still fit.
+    if (errno == ENOSPC && mode != Mode::kRead) {
+      throw RunError{error_text::kTooManyFiles, {role_, FileOp::kOpen}};
+    }
+    Fail(FileOp::kOpen, errno);
+  }
   Remember(fd_);
 }
 

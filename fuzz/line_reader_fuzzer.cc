@@ -1,0 +1,77 @@
+// LineReader on any file: it yields exactly the lines of the text-file rules, AtEnd() agrees
+// with them and stays true, and reading past the end fails with "Input past end of file".
+//
+// The first byte of an input steers the reading; the file is the rest:
+//   bit 7: the file starts with up to 63 bytes less than 64 KiB of filler, so that what
+//          follows straddles the end of the reader's first block (bits 0-5: how many less);
+//   bit 6: lines are read without asking AtEnd() first, until reading fails.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_model.h"
+#include "textio/line_reader.h"
+#include "work_folder.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pelmar::fuzz::EnterWorkFolder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using pelmar::FileOp;
+  using pelmar::FileRole;
+  using pelmar::RunError;
+  if (size == 0) return 0;
+  const std::uint8_t steer = data[0];
+  std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (steer & 0x80) bytes.insert(0, kBlock - (steer & 0x3f), 'F');
+  pelmar::fuzz::WriteWorkFile("FUZZ.TXT", bytes);
+  const std::vector<std::string> expected = pelmar::fuzz::ModelLines(bytes);
+
+  pelmar::LineReader reader("FUZZ.TXT", FileRole::kBoardList);
+  std::size_t count = 0;
+  bool past_end = false;
+  for (;;) {
+    if (!(steer & 0x40)) {
+      const bool at_end = reader.AtEnd();
+      FUZZ_CHECK(reader.AtEnd() == at_end, "asking twice gives the same answer");
+      FUZZ_CHECK(at_end == (count == expected.size()), "AtEnd() is true after the last line");
+      if (at_end) break;
+    }
+    try {
+      std::string_view line = reader.ReadLine();
+      FUZZ_CHECK(count < expected.size(), "no more lines than the rules give");
+      FUZZ_CHECK(line == expected[count], "line " + std::to_string(count + 1));
+      ++count;
+    } catch (const RunError& error) {
+      FUZZ_CHECK(count == expected.size(), "reading fails only after the last line");
+      FUZZ_CHECK(error.text == "Input past end of file", error.text);
+      FUZZ_CHECK(error.place.file == FileRole::kBoardList && error.place.op == FileOp::kRead,
+                 "the place names the file and the read");
+      past_end = true;
+      break;
+    }
+  }
+  FUZZ_CHECK(count == expected.size(), "every line was read");
+  FUZZ_CHECK(reader.AtEnd(), "AtEnd() stays true");
+  if (!past_end) {
+    bool failed = false;
+    try {
+      reader.ReadLine();
+    } catch (const RunError& error) {
+      failed = error.text == "Input past end of file";
+    }
+    FUZZ_CHECK(failed, "reading at the end fails with \"Input past end of file\"");
+  }
+  reader.Close();
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The console on a terminal: a cleared screen and the coloured title, and after a failure
+// the one key the run waits for. With standard input or output redirected there is no
+// prompt and no wait. The program runs on a pseudo-terminal, as it would on the console.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "testing/temp_dir.h"
+
+namespace pelmar::testing {
+namespace {
+
+constexpr std::string_view kColouredTitle =
+    "\x1b[0m\x1b[2J\x1b[H"
+    "\x1b[30;46m Pelmarosa v1.0 \x1b[30;47m by Orvanel \x1b[0m\r\n";
+constexpr std::string_view kNoConfigReport =
+    "\r\nFile not found in module PELMAR10 at address 0001:0002\r\n";
+constexpr std::string_view kPrompt = "\r\nHit any key to return to system";
+// Keys the sysop types before the prompt shows; the terminal echoes them as they come.
+constexpr std::string_view kTypedAhead = "abc";
+constexpr std::string_view kKey = "k";
+// A guard against a run that hangs, not a measure of anything: no step takes this long.
+constexpr std::chrono::seconds kGiveUp{30};
+
+// Which of the program's standard files are not the terminal.
+enum class Redirect {
+  kNone,
+  kInput,   // standard input from /dev/null
+  kOutput,  // standard output into a pipe
+};
+
+// The pelmar binary in the current folder, on the slave side of a pseudo-terminal set up as
+// a console usually is (line input with echo), except that output reaches the master
+// unchanged so the bytes can be compared. The program waits at a gate until Start(), so
+// that keys can be typed before it runs.
+class TerminalRun {
+ public:
+  explicit TerminalRun(Redirect redirect) {
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
+      return;
+    }
+    termios modes;
+    tcgetattr(slave, &modes);
+    modes.c_lflag |= ICANON | ECHO;
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &modes);
+
+    int gate[2];
+    int out[2];
+    if (pipe(gate) != 0 || pipe(out) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      close(gate[1]);
+      close(out[0]);
+      if (login_tty(slave) != 0) _exit(126);
+      if (redirect == Redirect::kInput) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+      if (redirect == Redirect::kOutput) dup2(out[1], STDOUT_FILENO);
+      char go;
+      if (read(gate[0], &go, 1) != 1) _exit(126);
+      close_range(3, UINT_MAX, 0);
+      execl(PELMAR_BINARY, "pelmar", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    close(gate[0]);
+    close(out[1]);
+    gate_ = gate[1];
+    piped_fd_ = out[0];
+  }
+
+  ~TerminalRun() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, gate_, piped_fd_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  void Start() {
+    ASSERT_EQ(write(gate_, "g", 1), 1);
+    close(gate_);
+    gate_ = -1;
+  }
+
+  // Reads what the terminal shows until it shows `text`; false when the run ended first.
+  bool Shows(std::string_view text) {
+    const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
+    while (screen_.find(text) == std::string::npos) {
+      if (!Pump() || std::chrono::steady_clock::now() > give_up) return false;
+    }
+    return true;
+  }
+
+  // Waits until the program is blocked reading standard input; false when it ended first.
+  bool WaitsForKey() {
+    const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
+    const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
+    while (std::chrono::steady_clock::now() < give_up) {
+      // "0 0x0 ..." is read(2), system call 0, on descriptor 0.
+      if (ReadFile(syscall).value_or("").starts_with("0 0x0 ")) return true;
+      if (Ended()) return false;
+      Pump();
+    }
+    return false;
+  }
+
+  // Reads everything to the end and returns the program's exit code (-1 when it did not
+  // exit by itself).
+  int Finish() {
+    const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
+    while (Pump()) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        ADD_FAILURE() << "the run did not end by itself";
+        return -1;
+      }
+    }
+    if (!status_) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      status_ = status;
+    }
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+
+  // The terminal's modes now (on the master side of a pseudo-terminal, the slave's).
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(master_, &modes);
+    return modes;
+  }
+
+  const std::string& screen() const { return screen_; }
+  const std::string& piped() const { return piped_; }
+
+ private:
+  // Takes in what arrived within a short while; false once both outputs are at their end.
+  bool Pump() {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {piped_fd_, POLLIN, 0}};
+    if (!master_open_) fds[0].fd = -1;
+    if (!piped_open_) fds[1].fd = -1;
+    if (!master_open_ && !piped_open_) return false;
+    poll(fds, 2, 10);
+    char buffer[4096];
+    if (fds[0].revents != 0) {
+      // The master reports EIO once the program and its children have let go of the slave.
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got > 0) screen_.append(buffer, static_cast<std::size_t>(got));
+      if (got <= 0 && errno != EINTR && errno != EAGAIN) master_open_ = false;
+    }
+    if (fds[1].revents != 0) {
+      ssize_t got = read(piped_fd_, buffer, sizeof buffer);
+      if (got > 0) piped_.append(buffer, static_cast<std::size_t>(got));
+      if (got <= 0) piped_open_ = false;
+    }
+    return master_open_ || piped_open_;
+  }
+
+  bool Ended() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = status;
+    return true;
+  }
+
+  int master_ = -1;
+  int gate_ = -1;
+  int piped_fd_ = -1;
+  pid_t pid_ = -1;
+  bool master_open_ = true;
+  bool piped_open_ = true;
+  std::optional<int> status_;
+  std::string screen_;
+  std::string piped_;
+};
+
+struct TerminalCase {
+  const char* name;   // the test's name
+  const char* label;  // the situation, for messages
+  Redirect redirect;
+  bool fails;          // the run finds no PELMAR.CFG
+  bool waits_for_key;  // and waits for a key, which the test then types
+  std::string screen;  // what the terminal shows, starting with the echo of the typed-ahead keys
+  std::string piped;   // what reaches a redirected standard output
+  int exit_code;
+};
+
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+const TerminalCase kCases[] = {
+    {"TitleOnAClearedScreenInColour", "a run that succeeds on the terminal", Redirect::kNone, false,
+     false, Join({kTypedAhead, kColouredTitle}), "", 0},
+    // The key typed is not echoed, and the keys typed before the prompt are not taken for it.
+    {"FailureWaitsForOneUnseenKey", "a run that fails on the terminal", Redirect::kNone, true, true,
+     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kPrompt, "\r\n"}), "", 1},
+    {"NoPromptWithInputRedirected", "a failed run with standard input from /dev/null",
+     Redirect::kInput, true, false, Join({kTypedAhead, kColouredTitle, kNoConfigReport}), "", 1},
+    {"NoPromptWithOutputRedirected", "a failed run with standard output into a pipe",
+     Redirect::kOutput, true, false, std::string(kTypedAhead), Join({kPlainTitle, kNoConfigReport}),
+     1},
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.label; }
+
+class TerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalTest, ShowsTheTitleAndWaitsOnlyOnATerminal) {
+  const TerminalCase& c = GetParam();
+  SCOPED_TRACE(c.label);
+  ScopedTempDir dir;
+  if (!c.fails) {
+    WriteFile("PELMAR.CFG", DosLines({"BOARDS.LST", "SUPPORT", "0"}));
+    WriteFile("BOARDS.LST", DosLines({"Terminal Board                    0001  212-555-0101 *"}));
+  }
+  if (c.waits_for_key && !ReadFile("/proc/self/syscall")) {
+    GTEST_SKIP() << c.label << ": this system does not show in /proc which system call a "
+                 << "process waits in, so the test cannot tell when the run waits for a key";
+  }
+  TerminalRun run(c.redirect);
+  ASSERT_FALSE(HasFailure());
+  const termios before = run.Modes();
+
+  ASSERT_NO_FATAL_FAILURE(run.Type(kTypedAhead));
+  // Once echoed the keys are in the terminal's input, before the program writes anything.
+  ASSERT_TRUE(run.Shows(kTypedAhead)) << c.label;
+  ASSERT_NO_FATAL_FAILURE(run.Start());
+  if (c.waits_for_key) {
+    ASSERT_TRUE(run.Shows(kPrompt))
+        << c.label << ": no prompt; the terminal shows " << ::testing::PrintToString(run.screen());
+    ASSERT_TRUE(run.WaitsForKey()) << c.label << ": the run ended without waiting for a key";
+    ASSERT_NO_FATAL_FAILURE(run.Type(kKey));
+  }
+  const int exit_code = run.Finish();
+
+  EXPECT_EQ(exit_code, c.exit_code) << c.label;
+  EXPECT_EQ(run.screen(), c.screen) << c.label;
+  EXPECT_EQ(run.piped(), c.piped) << c.label;
+  const termios after = run.Modes();
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO))
+      << c.label << ": the terminal's line input and echo are not as they were";
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, TerminalTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TerminalCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+}  // namespace
+}  // namespace pelmar::testing
