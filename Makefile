@@ -32,7 +32,7 @@ demo: release
 # own reservations would not fit into.
 test: dev release
 	@ctest --preset dev
-	@fuzz/run.sh $(if $(CI),30,5)
+	@$(if $(CI),fuzz/run.sh 30,FUZZ_OPTIONAL=1 fuzz/run.sh 5)
 
 FUZZ_SECONDS ?= 60
 fuzz: tools-build

@@ -8,7 +8,12 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 
+# With FUZZ_OPTIONAL set (make test outside CI) a missing fuzzer toolchain skips the runs.
 missing() {
+  if [ -n "${FUZZ_OPTIONAL:-}" ]; then
+    echo "pelmar: fuzzing skipped: $1 is missing; install the Debian packages: clang libclang-rt-14-dev"
+    exit 0
+  fi
   echo "pelmar: $1 is missing; install the Debian packages: clang libclang-rt-14-dev"
   exit 1
 }
