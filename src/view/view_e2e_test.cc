@@ -138,11 +138,19 @@ TEST(ViewE2eTest, BadInput) {
 }
 
 TEST(ViewE2eTest, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // A folder opens but cannot be read, whoever runs the test; a file without read
+  // permission is unreadable only to a user other than root.
   ScopedTempDir dir;
+  ASSERT_EQ(mkdir("PAGES.BBS", 0777), 0);
+  testing::ViewRun run = RunViewer({"PAGES.BBS"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "pelmar-view: cannot read PAGES.BBS: Is a directory\n");
+  EXPECT_EQ(run.out, "");
+
+  if (geteuid() == 0) return;
   WriteFile("SUPPORT.BBS", "x\r\n");
   ASSERT_EQ(chmod("SUPPORT.BBS", 0), 0);
-  testing::ViewRun run = RunViewer({"SUPPORT.BBS"});
+  run = RunViewer({"SUPPORT.BBS"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "pelmar-view: cannot open SUPPORT.BBS: Permission denied\n");
 }
