@@ -1,5 +1,5 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json).
-.PHONY: demo test fuzz install release dev clean tools-build tools-test
+.PHONY: demo test fuzz bench install release dev clean tools-build tools-test
 
 PREFIX ?= /usr/local
 
@@ -37,6 +37,13 @@ test: dev release
 FUZZ_SECONDS ?= 60
 fuzz: tools-build
 	@fuzz/run.sh $(FUZZ_SECONDS)
+
+# Times the program against a shell pipeline doing the same job and against the file I/O
+# its design needs, on generated board lists of up to 10,000,000 lines (several minutes,
+# about 6 GB free under build/bench/). See README.md, Performance.
+bench: release
+	$(call require,mawk,mawk)
+	@sh bench/run.sh build/release
 
 # Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/examples/.
 install: release

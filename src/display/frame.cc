@@ -1,5 +1,8 @@
 #include "display/frame.h"
 
+#include <array>
+#include <cstring>
+
 #include "display/display_codes.h"
 
 namespace pelmar {
@@ -57,13 +60,19 @@ std::string BorderColumn(std::size_t width) {
   return column;
 }
 
-void AppendRowColumn(std::string_view data, std::string& line) {
-  line += colour::kBlackOnBlue;
-  line += glyph::kVertical;
-  line += colour::kLightCyanOnBlue;
-  line += data;
-  line += colour::kLightBlueOnBlue;
-  line += glyph::kVertical;
+// A row column is its data between these two: a line and the data's colour before it,
+// a line after it.
+std::string RowColumnStart() {
+  std::string start(colour::kBlackOnBlue);
+  start += glyph::kVertical;
+  start += colour::kLightCyanOnBlue;
+  return start;
+}
+
+std::string RowColumnEnd() {
+  std::string end(colour::kLightBlueOnBlue);
+  end += glyph::kVertical;
+  return end;
 }
 
 // A bar: a block, `shade` half blocks on either side of `text`, a block.
@@ -109,14 +118,49 @@ std::string FooterBar() {
 }
 
 void AppendBoardRow(std::string_view row_text, std::string& line) {
-  static const std::string kLeft = LeftEdge(colour::kBlueOnBlack);
-  static const std::string kRight = RightEdge(colour::kBlueOnBlack);
-  line += kLeft;
-  AppendRowColumn(Field(row_text, row_column::kName), line);
-  AppendRowColumn(Field(row_text, row_column::kRegistration), line);
-  AppendRowColumn(Field(row_text, row_column::kTelephone), line);
-  AppendRowColumn(Field(row_text, row_column::kBaud), line);
-  line += kRight;
+  // Everything but the four columns' data is the same in every row: it is put together
+  // once, as the text before the first column, between two columns, and after the last.
+  static const std::string kOpen = LeftEdge(colour::kBlueOnBlack) + RowColumnStart();
+  static const std::string kBetween = RowColumnEnd() + RowColumnStart();
+  static const std::string kClose = RowColumnEnd() + RightEdge(colour::kBlueOnBlack);
+  constexpr std::array<Column, 4> kColumns = {row_column::kName, row_column::kRegistration,
+                                              row_column::kTelephone, row_column::kBaud};
+  constexpr std::size_t kWholeRowText = row_column::kBaud.first + row_column::kBaud.width - 1;
+
+  // A RowText that fills every column (as every staged one does) gives the row of a blank
+  // RowText with the columns' data laid over the blanks: one copy of that row, and one
+  // fixed-size copy per column.
+  struct Template {
+    std::string row;
+    std::array<std::size_t, 4> data_at;
+  };
+  static const Template kTemplate = [&kColumns] {
+    Template blank;
+    blank.row = kOpen;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+      if (i > 0) blank.row += kBetween;
+      blank.data_at[i] = blank.row.size();
+      blank.row.append(kColumns[i].width, ' ');
+    }
+    blank.row += kClose;
+    return blank;
+  }();
+  if (row_text.size() >= kWholeRowText) {
+    const std::size_t start = line.size();
+    line += kTemplate.row;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+      std::memcpy(line.data() + start + kTemplate.data_at[i],
+                  row_text.data() + kColumns[i].first - 1, kColumns[i].width);
+    }
+    return;
+  }
+
+  line += kOpen;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (i > 0) line += kBetween;
+    line += Field(row_text, kColumns[i]);
+  }
+  line += kClose;
 }
 
 }  // namespace pelmar

@@ -1,9 +1,9 @@
 #include "select/sort_step.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,11 +15,11 @@
 namespace pelmar {
 namespace {
 
-// A line and its first eight bytes as a big-endian number, so that most comparisons
-// are one integer comparison and never touch the text.
+// A line's first eight bytes as a big-endian number, so that most comparisons are one
+// integer comparison and never touch the text, and where the line starts in the text.
 struct SortKey {
   std::uint64_t prefix;
-  std::uint32_t line;
+  std::size_t offset;
 };
 
 std::uint64_t Prefix(std::string_view line) {
@@ -31,30 +31,86 @@ std::uint64_t Prefix(std::string_view line) {
   return prefix;
 }
 
-// All lines of the work file in one buffer; line i is text[offsets[i], offsets[i + 1]).
+// All lines of the work file in one buffer, each followed by a NUL byte. The line reader
+// drops NUL bytes, so a line never holds one: the NUL marks where it ends, and it sorts a
+// line before the longer lines that begin with it.
 class Lines {
  public:
   void Reserve(std::uint64_t file_length) {
-    // A SortLine is 49 to 54 characters and its CR LF.
-    constexpr std::uint64_t kShortestLine = 51;
+    // Each line's CR LF or CR becomes one NUL, so the text is never longer than the file.
     text_.reserve(static_cast<std::size_t>(file_length));
-    offsets_.reserve(static_cast<std::size_t>(file_length / kShortestLine + 2));
-    offsets_.push_back(0);
   }
-  void Add(std::string_view line) {
-    if (offsets_.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  SortKey Add(std::string_view line) {
+    SortKey key{Prefix(line), text_.size()};
     text_ += line;
-    offsets_.push_back(text_.size());
+    text_ += '\0';
+    return key;
   }
-  std::uint32_t Count() const { return static_cast<std::uint32_t>(offsets_.size() - 1); }
-  std::string_view Line(std::uint32_t i) const {
-    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
-  }
+  const char* Line(const SortKey& key) const { return text_.data() + key.offset; }
 
  private:
   std::string text_;
-  std::vector<std::uint64_t> offsets_;
 };
+
+// Whole lines in ascending order of their bytes taken as unsigned values.
+class LineOrder {
+ public:
+  explicit LineOrder(const Lines& lines) : lines_(lines) {}
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    // strcmp compares the bytes as unsigned values.
+    return std::strcmp(lines_.Line(a), lines_.Line(b)) < 0;
+  }
+
+ private:
+  const Lines& lines_;
+};
+
+// Sorts keys [first, last), whose prefixes agree in their bytes before byte `byte` (0 is
+// the first). A radix sort on the prefix, one byte a level and in place: the keys are
+// counted by the value of their byte, moved into one bucket per value, and each bucket is
+// sorted on the next byte. Small buckets, and keys whose prefixes agree throughout, are
+// left to std::sort with the whole comparison. Prefixes are mostly unique, so the text is
+// seldom looked at, and the keys are passed over a few times instead of compared about
+// twenty times each.
+void SortKeys(SortKey* first, SortKey* last, int byte, const LineOrder& order) {
+  constexpr std::ptrdiff_t kSmall = 64;
+  constexpr int kPrefixBytes = 8;
+  if (last - first <= kSmall || byte == kPrefixBytes) {
+    std::sort(first, last, order);
+    return;
+  }
+  const int shift = 8 * (kPrefixBytes - 1 - byte);
+  auto value = [shift](const SortKey& key) { return (key.prefix >> shift) & 0xff; };
+
+  std::array<std::size_t, 256> count{};
+  for (const SortKey* key = first; key != last; ++key) ++count[value(*key)];
+  std::array<SortKey*, 256> next;
+  std::array<SortKey*, 256> end;
+  SortKey* at = first;
+  for (std::size_t v = 0; v < 256; ++v) {
+    next[v] = at;
+    at += count[v];
+    end[v] = at;
+  }
+  // Each key taken out of place is swapped into its bucket, until the key in hand belongs
+  // to the bucket being filled.
+  for (std::size_t v = 0; v < 256; ++v) {
+    while (next[v] != end[v]) {
+      SortKey key = *next[v];
+      for (std::size_t home = value(key); home != v; home = value(key)) {
+        std::swap(key, *next[home]++);
+      }
+      *next[v]++ = key;
+    }
+  }
+  SortKey* bucket = first;
+  for (std::size_t v = 0; v < 256; ++v) {
+    SortKey* bucket_end = bucket + count[v];
+    if (count[v] > 1) SortKeys(bucket, bucket_end, byte + 1, order);
+    bucket = bucket_end;
+  }
+}
 
 }  // namespace
 
@@ -63,26 +119,25 @@ void SortWorkFile() {
   std::vector<SortKey> keys;
   LineReader work(kWorkFileName, FileRole::kWorkFile);
   try {
-    lines.Reserve(work.FileLength());
-    while (!work.AtEnd()) lines.Add(work.ReadLine());
+    const std::uint64_t file_length = work.FileLength();
+    lines.Reserve(file_length);
+    // A SortLine is 49 to 54 characters and its CR LF.
+    constexpr std::uint64_t kShortestLine = 51;
+    keys.reserve(static_cast<std::size_t>(file_length / kShortestLine + 1));
+    while (!work.AtEnd()) keys.push_back(lines.Add(work.ReadLine()));
     work.Close();
-
-    keys.reserve(lines.Count());
-    for (std::uint32_t i = 0; i < lines.Count(); ++i) keys.push_back({Prefix(lines.Line(i)), i});
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfMemory, {FileRole::kWorkFile, FileOp::kMemory}};
   }
-  std::sort(keys.begin(), keys.end(), [&lines](const SortKey& a, const SortKey& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    std::string_view x = lines.Line(a.line);
-    std::string_view y = lines.Line(b.line);
-    // string_view compares as unsigned bytes (char_traits<char> uses memcmp).
-    return x < y;
-  });
+  SortKeys(keys.data(), keys.data() + keys.size(), 0, LineOrder(lines));
 
   LineWriter sorted(kSortedFileName, FileRole::kSortedFile);
-  for (const SortKey& key : keys) {
-    sorted.Write(lines.Line(key.line));
+  // In sorted order the lines come from all over the text; asking for each line a few
+  // lines ahead of its turn hides most of the wait for memory.
+  constexpr std::size_t kLookAhead = 16;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + kLookAhead < keys.size()) __builtin_prefetch(lines.Line(keys[i + kLookAhead]));
+    sorted.Write(lines.Line(keys[i]));
     sorted.EndLine();
   }
   sorted.Close();

@@ -44,9 +44,15 @@ void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
     dirty_ = true;
   }
   char* record = block_.get() + block_records_ * kRecordSize;
-  std::size_t size = std::min(row_text.size(), kRecordSize);
-  std::memcpy(record, row_text.data(), size);
-  std::memset(record + size, 0, kRecordSize - size);
+  if (row_text.size() == kRowTextSize) {
+    // The usual record, with copies of a fixed size that compile to a few moves.
+    std::memcpy(record, row_text.data(), kRowTextSize);
+    std::memset(record + kRowTextSize, 0, kRecordSize - kRowTextSize);
+  } else {
+    std::size_t size = std::min(row_text.size(), kRecordSize);
+    std::memcpy(record, row_text.data(), size);
+    std::memset(record + size, 0, kRecordSize - size);
+  }
   ++block_records_;
 }
 

@@ -1,5 +1,7 @@
 #include "stage/stage.h"
 
+#include <cstring>
+
 #include "select/board_format.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
@@ -8,6 +10,30 @@
 namespace pelmar {
 
 void MakeRowText(std::string_view sort_line, std::string& row_text) {
+  // When the line holds every piece before the baud whole, as every SortLine does, each
+  // piece has a fixed place in the RowText and the blanks around them are the fill.
+  constexpr std::size_t kNameAt = 1;
+  constexpr std::size_t kRegistrationAt = kNameAt + sort_column::kName.width + 1;
+  constexpr std::size_t kAreaCodeAt = kRegistrationAt + sort_column::kRegistration.width + 1;
+  constexpr std::size_t kTelephoneRestAt = kAreaCodeAt + sort_column::kAreaCode.width;
+  constexpr std::size_t kBaudAt = kTelephoneRestAt + sort_column::kTelephoneRest.width + 1;
+  static_assert(kBaudAt + sort_column::kBaud.width + 1 == kRowTextSize);
+  constexpr std::size_t kFixedPieces =
+      sort_column::kTelephoneRest.first + sort_column::kTelephoneRest.width - 1;
+  if (sort_line.size() >= kFixedPieces) {
+    row_text.assign(kRowTextSize, ' ');
+    auto put = [&sort_line, &row_text](std::size_t at, Column column) {
+      std::memcpy(row_text.data() + at, sort_line.data() + column.first - 1, column.width);
+    };
+    put(kNameAt, sort_column::kName);
+    put(kRegistrationAt, sort_column::kRegistration);
+    put(kAreaCodeAt, sort_column::kAreaCode);
+    put(kTelephoneRestAt, sort_column::kTelephoneRest);
+    std::string_view baud = Field(sort_line, sort_column::kBaud);
+    baud.copy(row_text.data() + kBaudAt, baud.size());
+    return;
+  }
+
   row_text.assign(1, ' ');
   row_text += Field(sort_line, sort_column::kName);
   row_text += ' ';

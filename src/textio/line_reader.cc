@@ -1,6 +1,9 @@
 #include "textio/line_reader.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "textio/file_name.h"
@@ -24,6 +27,42 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
+// The index of the first byte in [from, end) that needs a decision, or `end`. Eight bytes
+// are tested at a time: a word with no byte below 27 holds none of CR, LF, NUL and Ctrl-Z,
+// and the text of a line is almost all such words. In a word that has one, the test marks
+// the first such byte in memory exactly (a false mark only ever follows a true one), which
+// may still be plain data, a TAB say: the search then goes on after it.
+std::size_t FindSpecial(const char* data, std::size_t from, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  constexpr std::uint64_t kLimit = kOnes * (kEndOfFile + 1);
+  auto marks_at = [data](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    return (word - kLimit) & ~word & kHighBits;
+  };
+  std::size_t i = from;
+  while (i + 8 <= end) {
+    // Inside a line, two words at a time.
+    while (i + 16 <= end && (marks_at(i) | marks_at(i + 8)) == 0) i += 16;
+    if (i + 8 > end) break;
+    const std::uint64_t marks = marks_at(i);
+    if (marks == 0) {
+      i += 8;
+      continue;
+    }
+    const int first_mark = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                                      : std::countl_zero(marks);
+    i += static_cast<std::size_t>(first_mark / 8);
+    if (kSpecial[static_cast<unsigned char>(data[i])]) return i;
+    ++i;
+  }
+  for (; i < end; ++i) {
+    if (kSpecial[static_cast<unsigned char>(data[i])]) return i;
+  }
+  return end;
+}
+
 }  // namespace
 
 LineReader::LineReader(std::string_view name, FileRole role)
@@ -46,6 +85,17 @@ bool LineReader::AtEnd() {
 
 std::string_view LineReader::ReadLine() {
   if (AtEnd()) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
+  // Most lines lie whole in the buffer, CR and the byte after it included, with no other
+  // byte that needs a decision: such a line is returned where it stands, uncopied.
+  {
+    const char* data = buffer_.get();
+    std::size_t stop = FindSpecial(data, pos_, end_);
+    if (stop + 1 < end_ && data[stop] == kCr) {
+      std::string_view line(data + pos_, stop - pos_);
+      pos_ = stop + (data[stop + 1] == kLf ? 2 : 1);
+      return line;
+    }
+  }
   line_.clear();
   try {
     // True while the last byte kept was an LF: a CR right after it is data too.
@@ -57,7 +107,7 @@ std::string_view LineReader::ReadLine() {
       }
       const char* data = buffer_.get();
       std::size_t start = pos_;
-      while (pos_ < end_ && !kSpecial[static_cast<unsigned char>(data[pos_])]) ++pos_;
+      pos_ = FindSpecial(data, pos_, end_);
       if (pos_ > start) {
         line_.append(data + start, pos_ - start);
         after_lf = false;

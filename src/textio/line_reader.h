@@ -22,7 +22,8 @@ class LineReader {
   // True when nothing is left to read: the end of the file or a byte 26 comes next.
   bool AtEnd();
 
-  // The next line, valid until the next call. Throws RunError: "Input past end of file"
+  // The next line, valid until the next call of ReadLine() or AtEnd(): it may be a view
+  // into the read buffer. Throws RunError: "Input past end of file"
   // when nothing is left, "Out of string space" when the line does not fit in memory.
   std::string_view ReadLine();
 

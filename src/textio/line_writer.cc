@@ -6,7 +6,8 @@
 
 namespace pelmar {
 namespace {
-constexpr std::size_t kBufferSize = 1 << 16;
+// Large enough that a file's system calls cost little next to copying its bytes.
+constexpr std::size_t kBufferSize = 1 << 18;
 }  // namespace
 
 LineWriter::LineWriter(std::string_view name, FileRole role)

@@ -1,0 +1,164 @@
+// Micro-benchmarks of the phases, one at a time: reading lines, selecting boards, the sort
+// step, staging and the display file, each on its own files in a scratch folder, and the
+// pure line-to-line steps on lines held in memory. The argument is the number of
+// board-list lines the data comes from; about half of them are selected.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/board_list_gen.h"
+#include "bench/scratch_folder.h"
+#include "display/frame.h"
+#include "display/pagination.h"
+#include "select/board_format.h"
+#include "select/select.h"
+#include "select/sort_step.h"
+#include "stage/stage.h"
+#include "textio/line_reader.h"
+
+namespace pelmar::bench {
+namespace {
+
+constexpr std::string_view kBoardListName = "BOARDS.LST";
+constexpr std::string_view kAllAreasList = "0";
+
+std::string TwentyAreas() {
+  BoardListGenerator generator(kDefaultStart);
+  std::string list;
+  for (std::size_t i = 0; i < 20; ++i) list.append(generator.AreaCodes()[i]).append(",");
+  return list;
+}
+
+// The SortLines of the selected boards, in board-list order.
+std::vector<std::string> SortLines(const std::vector<std::string>& board_lines) {
+  std::vector<std::string> sort_lines;
+  std::string sort_line;
+  for (const std::string& line : board_lines) {
+    if (MakeSortLine(line, kAllAreasList, sort_line)) sort_lines.push_back(sort_line);
+  }
+  return sort_lines;
+}
+
+std::vector<std::string> RowTexts(const std::vector<std::string>& sort_lines) {
+  std::vector<std::string> row_texts(sort_lines.size());
+  for (std::size_t i = 0; i < sort_lines.size(); ++i) MakeRowText(sort_lines[i], row_texts[i]);
+  return row_texts;
+}
+
+std::uint64_t TotalSize(const std::vector<std::string>& lines) {
+  std::uint64_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  return size;
+}
+
+void BM_LineReader(benchmark::State& state) {
+  ScratchFolder folder;
+  std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
+  WriteBytes(std::string(kBoardListName), DosText(lines));
+  for (auto _ : state) {
+    LineReader reader(kBoardListName, FileRole::kBoardList);
+    std::size_t bytes = 0;
+    while (!reader.AtEnd()) bytes += reader.ReadLine().size();
+    reader.Close();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(TotalSize(lines)));
+}
+BENCHMARK(BM_LineReader)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Selection alone: one board-list line in, one SortLine out. The second argument picks
+// the area list: 0 for "0" (all areas), 1 for twenty area codes.
+void BM_MakeSortLine(benchmark::State& state) {
+  std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
+  const std::string area_list = state.range(1) == 0 ? std::string(kAllAreasList) : TwentyAreas();
+  std::string sort_line;
+  for (auto _ : state) {
+    std::size_t selected = 0;
+    for (const std::string& line : lines) selected += MakeSortLine(line, area_list, sort_line);
+    benchmark::DoNotOptimize(selected);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_MakeSortLine)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
+
+// The selection phase with its files: the board list in, OUTPLM.BAK out.
+void BM_SelectBoards(benchmark::State& state) {
+  ScratchFolder folder;
+  std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
+  WriteBytes(std::string(kBoardListName), DosText(lines));
+  for (auto _ : state) SelectBoards(kBoardListName, kAllAreasList);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_SelectBoards)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The sort step: OUTPLM.BAK in board-list order in, OUTPLM.DAT out.
+void BM_SortWorkFile(benchmark::State& state) {
+  ScratchFolder folder;
+  std::vector<std::string> sort_lines =
+      SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
+  WriteBytes(std::string(kWorkFileName), DosText(sort_lines));
+  for (auto _ : state) SortWorkFile();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
+}
+BENCHMARK(BM_SortWorkFile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// One SortLine in, one RowText out.
+void BM_MakeRowText(benchmark::State& state) {
+  std::vector<std::string> sort_lines =
+      SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
+  std::string row_text;
+  for (auto _ : state) {
+    for (const std::string& line : sort_lines) {
+      MakeRowText(line, row_text);
+      benchmark::DoNotOptimize(row_text.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
+}
+BENCHMARK(BM_MakeRowText)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The staging phase with its files: OUTPLM.DAT in, OUTPLM.BIN out.
+void BM_StageBoards(benchmark::State& state) {
+  ScratchFolder folder;
+  std::vector<std::string> sort_lines =
+      SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
+  std::sort(sort_lines.begin(), sort_lines.end());
+  WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
+  for (auto _ : state) StageBoards();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
+}
+BENCHMARK(BM_StageBoards)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// One RowText in, one framed board row out.
+void BM_AppendBoardRow(benchmark::State& state) {
+  std::vector<std::string> row_texts =
+      RowTexts(SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0)))));
+  std::string row;
+  for (auto _ : state) {
+    for (const std::string& row_text : row_texts) {
+      row.clear();
+      AppendBoardRow(row_text, row);
+      benchmark::DoNotOptimize(row.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(row_texts.size()));
+}
+BENCHMARK(BM_AppendBoardRow)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The display phase with its files: OUTPLM.BIN in, SUPPORT.BBS out.
+void BM_WriteDisplayFile(benchmark::State& state) {
+  ScratchFolder folder;
+  std::vector<std::string> sort_lines =
+      SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
+  std::sort(sort_lines.begin(), sort_lines.end());
+  WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
+  StageBoards();
+  for (auto _ : state) WriteDisplayFile("SUPPORT");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
+}
+BENCHMARK(BM_WriteDisplayFile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmar::bench
