@@ -37,8 +37,9 @@ std::uint64_t Prefix(std::string_view line) {
 class Lines {
  public:
   void Reserve(std::uint64_t file_length) {
-    // Each line's CR LF or CR becomes one NUL, so the text is never longer than the file.
-    text_.reserve(static_cast<std::size_t>(file_length));
+    // Each line's CR LF or CR becomes one NUL, so the text is never longer than the file
+    // and the NUL after a last line that had no line end.
+    text_.reserve(static_cast<std::size_t>(file_length) + 1);
   }
   SortKey Add(std::string_view line) {
     SortKey key{Prefix(line), text_.size()};
