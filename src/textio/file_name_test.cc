@@ -45,6 +45,7 @@ TEST(FileNameTest, AppliesTheDosRules) {
       {"\\..\\B.LST", "\\B.LST"},
       {"MY LIST.TXT", "MY LIST.TXT"},
       {" B.LST", " B.LST"},
+      {"PELMARXX.CFG", "PELMARXX.CFG"},
       {"BOARDLISTS", "BOARDLIS.TS"},
       {"README.TEXT", "README.TEX"},
       {"NAME.", "NAME"},
