@@ -17,6 +17,7 @@
 #include "select/sort_step.h"
 #include "stage/stage.h"
 #include "textio/line_reader.h"
+#include "textio/run_files.h"
 
 namespace pelmar::bench {
 namespace {
@@ -58,7 +59,8 @@ void BM_LineReader(benchmark::State& state) {
   std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
   WriteBytes(std::string(kBoardListName), DosText(lines));
   for (auto _ : state) {
-    LineReader reader(kBoardListName, FileRole::kBoardList);
+    RunFiles files;
+    LineReader reader(files.OpenInput(kBoardListName, FileRole::kBoardList));
     std::size_t bytes = 0;
     while (!reader.AtEnd()) bytes += reader.ReadLine().size();
     reader.Close();
@@ -88,7 +90,10 @@ void BM_SelectBoards(benchmark::State& state) {
   ScratchFolder folder;
   std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
   WriteBytes(std::string(kBoardListName), DosText(lines));
-  for (auto _ : state) SelectBoards(kBoardListName, kAllAreasList);
+  for (auto _ : state) {
+    RunFiles files;
+    SelectBoards(files, kBoardListName, kAllAreasList);
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_SelectBoards)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -99,7 +104,10 @@ void BM_SortWorkFile(benchmark::State& state) {
   std::vector<std::string> sort_lines =
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
   WriteBytes(std::string(kWorkFileName), DosText(sort_lines));
-  for (auto _ : state) SortWorkFile();
+  for (auto _ : state) {
+    RunFiles files;
+    SortWorkFile(files);
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
 }
 BENCHMARK(BM_SortWorkFile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -126,7 +134,10 @@ void BM_StageBoards(benchmark::State& state) {
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
   std::sort(sort_lines.begin(), sort_lines.end());
   WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
-  for (auto _ : state) StageBoards();
+  for (auto _ : state) {
+    RunFiles files;
+    StageBoards(files);
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
 }
 BENCHMARK(BM_StageBoards)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -154,8 +165,12 @@ void BM_WriteDisplayFile(benchmark::State& state) {
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
   std::sort(sort_lines.begin(), sort_lines.end());
   WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
-  StageBoards();
-  for (auto _ : state) WriteDisplayFile("SUPPORT");
+  RunFiles staged;
+  StageBoards(staged);
+  for (auto _ : state) {
+    RunFiles files;
+    WriteDisplayFile(files, "SUPPORT");
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
 }
 BENCHMARK(BM_WriteDisplayFile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "stage/staging_format.h"
 #include "textio/file_name.h"
 #include "textio/host_file.h"
+#include "textio/run_files.h"
 
 namespace pelmar::bench {
 namespace {
@@ -28,7 +29,9 @@ void BM_RecordWriteBlocks(benchmark::State& state) {
   ScratchFolder folder;
   const auto records = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
-    RecordFile file(kName, FileRole::kStagingFile, RecordFile::Mode::kCreate);
+    RunFiles files;
+    RecordFile file(
+        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
@@ -42,7 +45,8 @@ void BM_RecordWriteEach(benchmark::State& state) {
   const std::string path = HostPath(kName, FileRole::kStagingFile);
   char record[kRecordSize];
   for (auto _ : state) {
-    HostFile file(path, HostFile::Mode::kReadWrite, FileRole::kStagingFile);
+    HostFile file =
+        HostFile::Open(path, HostFile::Access::kReadWrite, FileRole::kStagingFile, FileOp::kOpen);
     for (std::uint64_t n = 1; n <= records; ++n) {
       std::memcpy(record, SampleRowText().data(), kRowTextSize);
       std::memset(record + kRowTextSize, 0, kRecordSize - kRowTextSize);
@@ -59,12 +63,15 @@ void BM_RecordReadBlocks(benchmark::State& state) {
   ScratchFolder folder;
   const auto records = static_cast<std::uint64_t>(state.range(0));
   {
-    RecordFile file(kName, FileRole::kStagingFile, RecordFile::Mode::kCreate);
+    RunFiles files;
+    RecordFile file(
+        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
   for (auto _ : state) {
-    RecordFile file(kName, FileRole::kStagingFile, RecordFile::Mode::kOpen);
+    RunFiles files;
+    RecordFile file(files.ReopenOutput(kName, FileRole::kStagingFile));
     std::size_t blanks = 0;
     for (std::uint64_t n = 1; n <= records; ++n) blanks += file.Read(n)[0] == ' ';
     file.Close();
@@ -78,14 +85,17 @@ void BM_RecordReadEach(benchmark::State& state) {
   ScratchFolder folder;
   const auto records = static_cast<std::uint64_t>(state.range(0));
   {
-    RecordFile file(kName, FileRole::kStagingFile, RecordFile::Mode::kCreate);
+    RunFiles files;
+    RecordFile file(
+        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
   const std::string path = HostPath(kName, FileRole::kStagingFile);
   char record[kRecordSize];
   for (auto _ : state) {
-    HostFile file(path, HostFile::Mode::kRead, FileRole::kStagingFile);
+    HostFile file =
+        HostFile::Open(path, HostFile::Access::kRead, FileRole::kStagingFile, FileOp::kOpen);
     std::size_t blanks = 0;
     for (std::uint64_t n = 1; n <= records; ++n) {
       file.ReadAt(record, kRecordSize, (n - 1) * kRecordSize);

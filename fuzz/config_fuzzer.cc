@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lines = pelmar::fuzz::ModelLines(bytes);
   const int descriptors = pelmar::fuzz::OpenDescriptors();
   try {
-    const pelmar::Configuration config = pelmar::ReadConfiguration();
+    pelmar::RunFiles files;
+    const pelmar::Configuration config = pelmar::ReadConfiguration(files);
     FUZZ_CHECK(lines.size() >= 2, "a file of fewer than two lines is refused");
     const pelmar::fuzz::ModelConfig expected = pelmar::fuzz::ModelConfiguration(lines);
     FUZZ_CHECK(config.board_list == expected.board_list, "the board list is line 1");

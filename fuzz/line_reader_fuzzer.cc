@@ -13,6 +13,7 @@
 
 #include "text_model.h"
 #include "textio/line_reader.h"
+#include "textio/run_files.h"
 #include "work_folder.h"
 
 namespace {
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pelmar::fuzz::WriteWorkFile("FUZZ.TXT", bytes);
   const std::vector<std::string> expected = pelmar::fuzz::ModelLines(bytes);
 
-  pelmar::LineReader reader("FUZZ.TXT", FileRole::kBoardList);
+  pelmar::RunFiles files;
+  pelmar::LineReader reader(files.OpenInput("FUZZ.TXT", FileRole::kBoardList));
   std::size_t count = 0;
   bool past_end = false;
   for (;;) {

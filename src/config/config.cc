@@ -4,8 +4,10 @@
 
 namespace pelmar {
 
-Configuration ReadConfiguration() {
-  LineReader file(kConfigFileName, FileRole::kConfig);
+Configuration ReadConfiguration(RunFiles& files) {
+  HostFile handle = files.OpenInput(kConfigFileName, FileRole::kConfig);
+  files.LockRun(handle);
+  LineReader file(std::move(handle));
   Configuration config;
   config.board_list = file.ReadLine();
   config.base_name = file.ReadLine();

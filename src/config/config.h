@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run_files.h"
+
 namespace pelmar {
 
 inline constexpr std::string_view kConfigFileName = "PELMAR.CFG";
@@ -20,10 +22,11 @@ struct Configuration {
   std::string area_list;
 };
 
-// Reads PELMAR.CFG in the current directory; no file stays open afterwards. Throws
-// RunError: "File not found" when there is none, "Input past end of file" when it has
-// fewer than two lines.
-Configuration ReadConfiguration();
+// Reads PELMAR.CFG in the current directory and takes the run's lock on it (held by
+// `files` until the run ends); no file stays open for reading afterwards. Throws
+// RunError: "File not found" when there is none, "Permission denied" when another run
+// holds the lock, "Input past end of file" when it has fewer than two lines.
+Configuration ReadConfiguration(RunFiles& files);
 
 }  // namespace pelmar
 

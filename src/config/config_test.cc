@@ -7,6 +7,7 @@
 
 #include "testing/temp_dir.h"
 #include "textio/run_error.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -32,7 +33,8 @@ TEST(ConfigTest, ReadsPathBaseNameAndAreaList) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteFile("PELMAR.CFG", DosLines(c.lines));
-    Configuration config = ReadConfiguration();
+    RunFiles files;
+    Configuration config = ReadConfiguration(files);
     EXPECT_EQ(config.board_list, c.lines[0]);
     EXPECT_EQ(config.base_name, c.lines[1]);
     EXPECT_EQ(config.area_list, c.area_list);
@@ -42,7 +44,8 @@ TEST(ConfigTest, ReadsPathBaseNameAndAreaList) {
 TEST(ConfigTest, BlanksArePartOfThePathAndLowerCaseFileNameIsFound) {
   ScopedTempDir dir;
   WriteFile("pelmar.cfg", " MY LIST.TXT \r\nSUPPORT");
-  Configuration config = ReadConfiguration();
+  RunFiles files;
+  Configuration config = ReadConfiguration(files);
   EXPECT_EQ(config.board_list, " MY LIST.TXT ");
   EXPECT_EQ(config.base_name, "SUPPORT");
   EXPECT_EQ(config.area_list, "");
@@ -64,7 +67,8 @@ TEST(ConfigTest, MissingOrShortFileFails) {
     ScopedTempDir dir;
     if (c.content) WriteFile("PELMAR.CFG", *c.content);
     try {
-      ReadConfiguration();
+      RunFiles files;
+      ReadConfiguration(files);
       ADD_FAILURE() << "no error";
     } catch (const RunError& error) {
       EXPECT_EQ(error.text, c.error);

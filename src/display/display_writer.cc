@@ -2,6 +2,7 @@
 
 namespace pelmar {
 
-DisplayWriter::DisplayWriter(std::string_view name) : file_(name, FileRole::kDisplayFile) {}
+DisplayWriter::DisplayWriter(RunFiles& files, std::string_view name)
+    : replacement_(files, name, FileRole::kDisplayFile), file_(replacement_.TakeFile()) {}
 
 }  // namespace pelmar

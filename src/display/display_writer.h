@@ -4,23 +4,32 @@
 
 #include <string_view>
 
+#include "textio/file_replacement.h"
 #include "textio/line_writer.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 
 // A LineWriter on the display file. How a line is divided into Put calls does not change
-// the file.
+// the file. The new display file replaces the old one whole when it is closed: until then
+// the host goes on showing the old one, and a run that fails leaves the old one as it was.
 class DisplayWriter {
  public:
-  // Creates the display file `name` (a DOS name), or empties an existing one.
-  explicit DisplayWriter(std::string_view name);
+  // Opens the display file `name` (a DOS name) for writing. Throws RunError as
+  // FileReplacement does.
+  DisplayWriter(RunFiles& files, std::string_view name);
 
   // Appends bytes as they are: glyphs stay single bytes, board data passes unchanged.
   void Put(std::string_view bytes) { file_.Write(bytes); }
   void EndLine() { file_.EndLine(); }
-  void Close() { file_.Close(); }
+  // Writes what is buffered, closes the file and puts it in place.
+  void Close() {
+    file_.Close();
+    replacement_.Commit();
+  }
 
  private:
+  FileReplacement replacement_;
   LineWriter file_;
 };
 

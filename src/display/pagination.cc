@@ -33,9 +33,9 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages) {
          PictureNumber(page) + " of " + PictureNumber(pages);
 }
 
-void WriteDisplayFile(std::string_view base_name) {
-  DisplayWriter display(std::string(base_name) + std::string(kDisplayExtension));
-  RecordFile staging(kStagingFileName, FileRole::kStagingFile, RecordFile::Mode::kOpen);
+void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
+  DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension));
+  RecordFile staging(files.ReopenOutput(kStagingFileName, FileRole::kStagingFile));
   const std::uint64_t boards = staging.Count();
   const std::uint64_t pages = PageCount(boards);
 

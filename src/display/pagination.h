@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run_files.h"
+
 namespace pelmar {
 
 inline constexpr std::string_view kDisplayExtension = ".BBS";
@@ -18,9 +20,10 @@ std::string PictureNumber(std::uint64_t n);
 // "Page  1 of  2" in yellow.
 std::string PageNumberLine(std::uint64_t page, std::uint64_t pages);
 
-// Creates `base_name` + ".BBS" and writes the boards of OUTPLM.BIN into it. With no
-// boards the file is left empty. Throws RunError like any file operation.
-void WriteDisplayFile(std::string_view base_name);
+// Writes the boards of OUTPLM.BIN into a new display file `base_name` + ".BBS", which
+// replaces the old one whole once it is complete. With no boards the file is empty.
+// Throws RunError like any file operation; the old display file is then as it was.
+void WriteDisplayFile(RunFiles& files, std::string_view base_name);
 
 }  // namespace pelmar
 

@@ -9,6 +9,7 @@
 #include "display/frame.h"
 #include "stage/record_file.h"
 #include "testing/temp_dir.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -69,12 +70,14 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.boards) + " boards");
     ScopedTempDir dir;
+    RunFiles files;
     {
-      RecordFile staging("OUTPLM.BIN", FileRole::kStagingFile, RecordFile::Mode::kCreate);
+      RecordFile staging(
+          files.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile, HostFile::Access::kReadWrite));
       for (std::uint64_t n = 1; n <= c.boards; ++n) staging.Write(n, RowTextOf(n));
       staging.Close();
     }
-    WriteDisplayFile("SUPPORT");
+    WriteDisplayFile(files, "SUPPORT");
     std::vector<std::string> lines = SplitCrLf(*ReadFile("SUPPORT.BBS"));
 
     // Walk the file page by page, as the host shows it.

@@ -52,7 +52,8 @@ void WaitForKeyAfterFailure() {
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  // Without ISIG, Ctrl-C is a key like any other, and the settings are always put back.
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
   WriteConsole("\r\nHit any key to return to system");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -37,7 +38,10 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr std::size_t kRecordSize = 128;
-constexpr rlim_t kFileLimit = 4;  // standard input, output, error and one more
+// Standard input, output and error, the run's lock and one more.
+constexpr rlim_t kFileLimit = 5;
+// Far less than the work file of 600 boards.
+constexpr rlim_t kFileSizeLimit = 8192;
 // Enough to start the program (it needs 6 MiB), not for a line of 64 MiB nor for sorting
 // a work file of more than 16 MiB.
 constexpr rlim_t kAddressSpaceLimit = 16 << 20;
@@ -130,7 +134,8 @@ using Tree = std::map<std::string, Entry>;
 Tree Snapshot(const fs::path& dir) {
   Tree tree;
   for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    std::string name = fs::relative(item.path(), dir).string();
+    // Lexically: a link must keep its own name, not the name of what it leads to.
+    std::string name = item.path().lexically_relative(dir).string();
     if (item.is_symlink()) {
       tree[name] = {'l', fs::read_symlink(item.path()).string()};
     } else if (item.is_directory()) {
@@ -179,6 +184,7 @@ class Folder {
   explicit Folder(const std::string& temp)
       : temp_(temp), run_(temp + "/RUN"), reference_(temp + "/REF") {}
   ~Folder() {
+    if (lock_fd_ >= 0) close(lock_fd_);
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
   }
   Folder(const Folder&) = delete;
@@ -199,6 +205,7 @@ class Folder {
 
   // --- more entries of the folder.
   void File(std::string name, std::string bytes, mode_t mode = 0644) {
+    extra_bytes_ += bytes.size();
     steps_.push_back([this, name, bytes, mode] {
       WriteFile(At(name), bytes);
       chmod(At(name).c_str(), mode);
@@ -224,6 +231,18 @@ class Folder {
   }
   void HardLink(std::string name, std::string existing) {
     steps_.push_back([this, name, existing] { fs::create_hard_link(At(existing), At(name)); });
+  }
+  void Fifo(std::string name) {
+    steps_.push_back([this, name] { ASSERT_EQ(mkfifo(At(name).c_str(), 0644), 0); });
+  }
+  // `name` is a device: a symbolic link to /dev/null.
+  void Device(std::string name) { Symlink(std::move(name), "/dev/null"); }
+  // Another run holds PELMAR.CFG locked while the run starts.
+  void LockedByAnotherRun() {
+    steps_.push_back([this] {
+      lock_fd_ = open(At("PELMAR.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    });
   }
 
   // --- faults.
@@ -340,7 +359,8 @@ class Folder {
       const Output output = *disk_full_during_;
       const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
       auto pages = [page](const std::string& bytes) { return (bytes.size() + page - 1) / page; };
-      std::size_t size = pages(ConfigBytes()) + pages(BoardListBytes(long_line_tail_));
+      std::size_t size = pages(ConfigBytes()) + pages(BoardListBytes(long_line_tail_)) +
+                         pages(std::string(extra_bytes_, ' '));
       for (Output before = Output::kWork; before < output;
            before = static_cast<Output>(static_cast<int>(before) + 1)) {
         size += pages(Whole(before));
@@ -391,6 +411,8 @@ class Folder {
   std::vector<Board> boards_ = {MakeBoard(0, 3), MakeBoard(1, 3), MakeBoard(2, 3)};
   std::size_t long_line_tail_ = 0;
   std::vector<std::function<void()>> steps_;
+  std::size_t extra_bytes_ = 0;  // of the files made by File()
+  int lock_fd_ = -1;
   std::optional<Output> disk_full_during_;
   bool no_free_entry_ = false;
   std::vector<std::string> read_only_mounts_;
@@ -407,6 +429,7 @@ enum class Start {
   kAsNobody,           // as the unprivileged user nobody
   kFewFiles,           // with no descriptor free beyond one
   kSmallAddressSpace,  // under an address-space limit, on a binary without sanitizers
+  kSmallFileSize,      // under a file-size limit
 };
 
 void BecomeNobody() {
@@ -435,19 +458,19 @@ bool NobodyCanRun(const std::string& binary) {
 // The cases.
 
 struct FaultCase {
-  const char* name;   // the test's name
-  const char* label;  // the situation, for messages
+  std::string name;   // the test's name
+  std::string label;  // the situation, for messages
   bool needs_root;
   std::function<void(Folder&)> make;
   Start start;
-  const char* report;  // the report's line, without the CR LF around it
+  std::string report;  // the report's line, without the CR LF around it
   // The outputs the run finished before the failure, which it must leave whole.
   std::vector<Output> whole;
   // The output that filled the disk, which must hold all that fitted.
   std::optional<Output> filled = std::nullopt;
 };
 
-const FaultCase kCases[] = {
+const FaultCase kFixedCases[] = {
     {"DiskFullWhileStaging",
      "the disk fills up while OUTPLM.BIN is written",
      true,
@@ -459,38 +482,57 @@ const FaultCase kCases[] = {
      "Disk full in module PELMAR10 at address 0005:0004",
      {Output::kWork, Output::kSorted},
      Output::kStaging},
-    {"DiskFullWhileWritingTheDisplayFile",
-     "the disk fills up while the display file is written",
+    // The new display file is written beside the old one, which the disk filling up
+    // leaves as it was; the new copy is removed.
+    {"DiskFullWhileWritingTheDisplayFileKeepsTheOldOne",
+     "the disk fills up while the new display file is written",
      true,
      [](Folder& f) {
        f.Boards(600);
+       f.File("SUPPORT.BBS", "last week's bulletin\r\n");
        f.DiskFullDuring(Output::kDisplay);
      },
      Start::kPlain,
      "Disk full in module PELMAR10 at address 0006:0004",
-     {Output::kWork, Output::kSorted, Output::kStaging},
-     Output::kDisplay},
-    {"DiskFullWorkFileIsDevFull",
-     "OUTPLM.BAK is a symbolic link to /dev/full",
-     false,
-     [](Folder& f) { f.Symlink("OUTPLM.BAK", "/dev/full"); },
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+    {"DiskFullWhileWritingTheWorkFile",
+     "the disk fills up while OUTPLM.BAK is written",
+     true,
+     [](Folder& f) {
+       f.Boards(600);
+       f.DiskFullDuring(Output::kWork);
+     },
      Start::kPlain,
      "Disk full in module PELMAR10 at address 0003:0004",
+     {},
+     Output::kWork},
+    {"DiskFullWhileSorting",
+     "the disk fills up while OUTPLM.DAT is written",
+     true,
+     [](Folder& f) {
+       f.Boards(600);
+       f.DiskFullDuring(Output::kSorted);
+     },
+     Start::kPlain,
+     "Disk full in module PELMAR10 at address 0004:0004",
+     {Output::kWork},
+     Output::kSorted},
+    {"DiskFullUnderAFileSizeLimit",
+     "a file-size limit stops the writing of OUTPLM.BAK",
+     false,
+     [](Folder& f) { f.Boards(600); },
+     Start::kSmallFileSize,
+     "Disk full in module PELMAR10 at address 0003:0004",
+     {},
+     Output::kWork},
+
+    {"PermissionDeniedAnotherRunHoldsTheLock",
+     "another run of the same folder is under way",
+     false,
+     [](Folder& f) { f.LockedByAnotherRun(); },
+     Start::kPlain,
+     "Permission denied in module PELMAR10 at address 0001:0009",
      {}},
-    {"DiskFullStagingFileIsDevFull",
-     "OUTPLM.BIN is a symbolic link to /dev/full",
-     false,
-     [](Folder& f) { f.Symlink("OUTPLM.BIN", "/dev/full"); },
-     Start::kPlain,
-     "Disk full in module PELMAR10 at address 0005:0004",
-     {Output::kWork, Output::kSorted}},
-    {"DiskFullDisplayFileIsDevFull",
-     "the display file is a symbolic link to /dev/full",
-     false,
-     [](Folder& f) { f.Symlink("SUPPORT.BBS", "/dev/full"); },
-     Start::kPlain,
-     "Disk full in module PELMAR10 at address 0006:0004",
-     {Output::kWork, Output::kSorted, Output::kStaging}},
 
     {"AccessErrorDisplayFileReadOnlyToTheUser",
      "the display file exists and the run's user may not write it",
@@ -631,6 +673,52 @@ const FaultCase kCases[] = {
      "File already open in module PELMAR10 at address 0003:0002",
      {}},
 
+    {"FileAlreadyOpenSortedFileIsAHardLinkToTheBoardList",
+     "OUTPLM.DAT is a hard link to the board list",
+     false,
+     [](Folder& f) { f.HardLink("OUTPLM.DAT", "BOARDS.LST"); },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0004:0002",
+     {Output::kWork}},
+    {"FileAlreadyOpenStagingFileIsALinkToTheConfiguration",
+     "OUTPLM.BIN is a symbolic link to PELMAR.CFG",
+     false,
+     [](Folder& f) { f.Symlink("OUTPLM.BIN", "PELMAR.CFG"); },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0005:0002",
+     {Output::kWork, Output::kSorted}},
+    {"FileAlreadyOpenStagingFileIsALinkToTheSortedFile",
+     "OUTPLM.BIN is a symbolic link to OUTPLM.DAT, written earlier in the run",
+     false,
+     [](Folder& f) { f.Symlink("OUTPLM.BIN", "OUTPLM.DAT"); },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0005:0002",
+     {Output::kWork, Output::kSorted}},
+    {"FileAlreadyOpenDisplayFileIsTheBoardList",
+     "the board list is BOARDS.BBS and the base name BOARDS",
+     false,
+     [](Folder& f) {
+       f.Config({"BOARDS.BBS", "BOARDS", "0"});
+       f.BoardListName("BOARDS.BBS");
+     },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0006:0002",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+    {"FileAlreadyOpenDisplayFileIsALinkToTheConfiguration",
+     "the display file is a symbolic link to PELMAR.CFG",
+     false,
+     [](Folder& f) { f.Symlink("SUPPORT.BBS", "PELMAR.CFG"); },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0006:0002",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+    {"FileAlreadyOpenDisplayFileIsALinkToTheStagingFile",
+     "the display file is a symbolic link to OUTPLM.BIN",
+     false,
+     [](Folder& f) { f.Symlink("SUPPORT.BBS", "OUTPLM.BIN"); },
+     Start::kPlain,
+     "File already open in module PELMAR10 at address 0006:0002",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+
     {"OutOfStringSpaceLongLineUnderAnAddressSpaceLimit",
      "a board-list line of 64 MiB under a 16 MiB address-space limit",
      false,
@@ -695,6 +783,61 @@ const FaultCase kCases[] = {
      {}},
 };
 
+// Every file of a run must be a regular file: each role, with a file of every other kind in
+// its place, is refused when it is opened, without waiting on a FIFO or a device.
+std::vector<FaultCase> KindCases() {
+  struct Role {
+    const char* name;  // for the test's name
+    const char* file;  // the file in the folder
+    const char* digits;
+    std::vector<Output> whole;  // the outputs before it
+  };
+  const Role roles[] = {
+      {"Config", "PELMAR.CFG", "0001", {}},
+      {"BoardList", "BOARDS.LST", "0002", {}},
+      {"WorkFile", "OUTPLM.BAK", "0003", {}},
+      {"SortedFile", "OUTPLM.DAT", "0004", {Output::kWork}},
+      {"StagingFile", "OUTPLM.BIN", "0005", {Output::kWork, Output::kSorted}},
+      {"DisplayFile", "SUPPORT.BBS", "0006", {Output::kWork, Output::kSorted, Output::kStaging}},
+  };
+  struct Kind {
+    const char* name;
+    const char* text;
+    void (Folder::*make)(std::string);
+  };
+  const Kind kinds[] = {
+      {"Fifo", "Device unavailable", &Folder::Fifo},
+      {"Device", "Device unavailable", &Folder::Device},
+      {"Socket", "Device unavailable", &Folder::Socket},
+      {"Directory", "Path/File access error", &Folder::Dir},
+  };
+  std::vector<FaultCase> cases;
+  for (const Role& role : roles) {
+    for (const Kind& kind : kinds) {
+      const std::string file = role.file;
+      auto make = kind.make;
+      cases.push_back(
+          {std::string(kind.name) + "As" + role.name,
+           std::string("a ") + kind.name + " in place of " + file, false,
+           [file, make](Folder& f) {
+             if (file == "PELMAR.CFG") f.NoConfig();
+             if (file == "BOARDS.LST") f.NoBoardList();
+             (f.*make)(file);
+           },
+           Start::kPlain,
+           std::string(kind.text) + " in module PELMAR10 at address " + role.digits + ":0002",
+           role.whole});
+    }
+  }
+  return cases;
+}
+
+std::vector<FaultCase> AllCases() {
+  std::vector<FaultCase> cases(std::begin(kFixedCases), std::end(kFixedCases));
+  for (FaultCase& c : KindCases()) cases.push_back(std::move(c));
+  return cases;
+}
+
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -742,6 +885,9 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
       case Start::kSmallAddressSpace:
         Limit(RLIMIT_AS, kAddressSpaceLimit);
         break;
+      case Start::kSmallFileSize:
+        Limit(RLIMIT_FSIZE, kFileSizeLimit);
+        break;
     }
   });
 
@@ -754,18 +900,22 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
     EXPECT_LT(got.size(), filled->size()) << c.label << ": " << name << " was written whole";
     EXPECT_TRUE(filled->starts_with(got))
         << c.label << ": " << name << " is not what the run wrote: " << Difference(got, *filled);
-    // All that fitted was written: not one more byte fits.
-    int fd = open((folder.path() + "/" + name).c_str(), O_WRONLY | O_APPEND);
-    errno = 0;
-    EXPECT_EQ(write(fd, "x", 1), -1) << c.label << ": the disk still had room";
-    EXPECT_EQ(errno, ENOSPC) << c.label;
-    close(fd);
+    if (c.start == Start::kSmallFileSize) {
+      EXPECT_EQ(got.size(), kFileSizeLimit) << c.label << ": all that the limit allows";
+    } else {
+      // All that fitted was written: not one more byte fits.
+      int fd = open((folder.path() + "/" + name).c_str(), O_WRONLY | O_APPEND);
+      errno = 0;
+      EXPECT_EQ(write(fd, "x", 1), -1) << c.label << ": the disk still had room";
+      EXPECT_EQ(errno, ENOSPC) << c.label;
+      close(fd);
+    }
     left.erase(name);
   }
   ExpectSameTree(left, expected, c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFaults, FaultTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(RealFaults, FaultTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<FaultCase>& test) {
                            return std::string(test.param.name);
                          });

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -11,27 +12,27 @@
 #include "select/sort_step.h"
 #include "stage/stage.h"
 #include "stage/staging_format.h"
-#include "textio/file_name.h"
-#include "textio/host_file.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
 
 constexpr std::string_view kModuleName = "PELMAR10";
 
-void RemoveScratchFiles() {
-  DeleteHostFile(HostPath(kWorkFileName, FileRole::kWorkFile), FileRole::kWorkFile);
-  DeleteHostFile(HostPath(kSortedFileName, FileRole::kSortedFile), FileRole::kSortedFile);
-  DeleteHostFile(HostPath(kStagingFileName, FileRole::kStagingFile), FileRole::kStagingFile);
+// All three deletes are tried; one that fails leaves its file, and the run is still done.
+void RemoveScratchFiles(RunFiles& files) {
+  files.DeleteQuietly(kWorkFileName, FileRole::kWorkFile);
+  files.DeleteQuietly(kSortedFileName, FileRole::kSortedFile);
+  files.DeleteQuietly(kStagingFileName, FileRole::kStagingFile);
 }
 
-void RunPhases() {
-  Configuration config = ReadConfiguration();
-  SelectBoards(config.board_list, config.area_list);
-  SortWorkFile();
-  StageBoards();
-  WriteDisplayFile(config.base_name);
-  RemoveScratchFiles();
+void RunPhases(RunFiles& files) {
+  Configuration config = ReadConfiguration(files);
+  SelectBoards(files, config.board_list, config.area_list);
+  SortWorkFile(files);
+  StageBoards(files);
+  WriteDisplayFile(files, config.base_name);
+  RemoveScratchFiles(files);
 }
 
 }  // namespace
@@ -47,10 +48,16 @@ std::string ErrorReport(const RunError& error) {
 }
 
 int Run() {
+  // A file-size limit then shows as a write that does not fit ("Disk full"), and a console
+  // nobody reads any more loses its text but does not stop the job.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   ShowTitle();
   RunError failure;
   try {
-    RunPhases();
+    // The run's files, and its lock, are released when this ends, before the report.
+    RunFiles files;
+    RunPhases(files);
     return 0;
   } catch (const RunError& error) {
     failure = error;

@@ -24,9 +24,9 @@ bool MakeSortLine(std::string_view board_line, std::string_view area_list, std::
   return true;
 }
 
-void SelectBoards(std::string_view board_list, std::string_view area_list) {
-  LineReader boards(board_list, FileRole::kBoardList);
-  LineWriter work(kWorkFileName, FileRole::kWorkFile);
+void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {
+  LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
+  LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile, HostFile::Access::kWrite));
   std::string sort_line;
   while (!boards.AtEnd()) {
     if (MakeSortLine(boards.ReadLine(), area_list, sort_line)) {

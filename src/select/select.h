@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run_files.h"
+
 namespace pelmar {
 
 // Builds into `sort_line` the SortLine of one board-list line and returns true when the
@@ -14,8 +16,8 @@ bool MakeSortLine(std::string_view board_line, std::string_view area_list, std::
 
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every
 // selected board to OUTPLM.BAK, in board-list order. Throws RunError: "File not found"
-// without a board list, "File already open" when the board list is OUTPLM.BAK itself.
-void SelectBoards(std::string_view board_list, std::string_view area_list);
+// without a board list, "File already open" when OUTPLM.BAK is a file the run has read.
+void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list);
 
 }  // namespace pelmar
 

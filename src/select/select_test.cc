@@ -6,6 +6,7 @@
 
 #include "testing/temp_dir.h"
 #include "textio/run_error.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -93,7 +94,8 @@ TEST(SelectTest, WritesSelectedBoardsInListOrderWithDuplicates) {
   shifted[54] = '*';
   WriteFile("BOARDS.LST", DosLines({kGotham, skipped, bay, kGotham, shifted}));
 
-  SelectBoards("boards.lst", "0");
+  RunFiles files;
+  SelectBoards(files, "boards.lst", "0");
 
   EXPECT_EQ(ReadFile("OUTPLM.BAK"),
             DosLines({kGothamSorted, SortLine("415", "0251", "Bay Fog", "-555-0114", "9600"),
@@ -104,7 +106,8 @@ TEST(SelectTest, EmptyListGivesEmptyWorkFile) {
   ScopedTempDir dir;
   WriteFile("OUTPLM.BAK", "stale\r\n");
   WriteFile("BOARDS.LST", "");
-  SelectBoards("BOARDS.LST", "0");
+  RunFiles files;
+  SelectBoards(files, "BOARDS.LST", "0");
   EXPECT_EQ(ReadFile("OUTPLM.BAK"), "");
 }
 
@@ -112,7 +115,8 @@ TEST(SelectTest, BoardListThatIsTheWorkFileIsAlreadyOpen) {
   ScopedTempDir dir;
   WriteFile("OUTPLM.BAK", DosLines({kGotham}));
   try {
-    SelectBoards("outplm.bak", "0");
+    RunFiles files;
+    SelectBoards(files, "outplm.bak", "0");
     ADD_FAILURE() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.text, error_text::kFileAlreadyOpen);

@@ -115,10 +115,10 @@ void SortKeys(SortKey* first, SortKey* last, int byte, const LineOrder& order) {
 
 }  // namespace
 
-void SortWorkFile() {
+void SortWorkFile(RunFiles& files) {
   Lines lines;
   std::vector<SortKey> keys;
-  LineReader work(kWorkFileName, FileRole::kWorkFile);
+  LineReader work(files.ReopenOutput(kWorkFileName, FileRole::kWorkFile));
   try {
     const std::uint64_t file_length = work.FileLength();
     lines.Reserve(file_length);
@@ -132,7 +132,8 @@ void SortWorkFile() {
   }
   SortKeys(keys.data(), keys.data() + keys.size(), 0, LineOrder(lines));
 
-  LineWriter sorted(kSortedFileName, FileRole::kSortedFile);
+  LineWriter sorted(
+      files.CreateOutput(kSortedFileName, FileRole::kSortedFile, HostFile::Access::kWrite));
   // In sorted order the lines come from all over the text; asking for each line a few
   // lines ahead of its turn hides most of the wait for memory.
   constexpr std::size_t kLookAhead = 16;

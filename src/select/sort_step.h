@@ -2,13 +2,15 @@
 #ifndef PELMAR_SELECT_SORT_STEP_H_
 #define PELMAR_SELECT_SORT_STEP_H_
 
+#include "textio/run_files.h"
+
 namespace pelmar {
 
 // Writes the lines of OUTPLM.BAK to OUTPLM.DAT, each followed by CR LF, in ascending
 // order of their bytes taken as unsigned values (a line that is a prefix of another comes
 // first); the order depends on no locale. Throws RunError like any file operation, and
 // "Out of memory" when the lines do not fit in memory.
-void SortWorkFile();
+void SortWorkFile(RunFiles& files);
 
 }  // namespace pelmar
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -54,7 +55,8 @@ TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteFile("OUTPLM.BAK", DosLines(c.in));
-    SortWorkFile();
+    RunFiles files;
+    SortWorkFile(files);
     EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(c.out));
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines(c.in)) << "the work file is left as it was";
   }
@@ -69,7 +71,8 @@ TEST(SortStepTest, ManyLinesComeOutSorted) {
     lines.push_back(std::to_string(x % 1000) + std::string(x % 7, static_cast<char>('A' + x % 26)));
   }
   WriteFile("OUTPLM.BAK", DosLines(lines));
-  SortWorkFile();
+  RunFiles files;
+  SortWorkFile(files);
   std::vector<std::string> expected = lines;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(expected));

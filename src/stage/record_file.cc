@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "stage/staging_format.h"
-#include "textio/file_name.h"
 
 namespace pelmar {
 namespace {
@@ -15,11 +15,8 @@ std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 
 }  // namespace
 
-RecordFile::RecordFile(std::string_view name, FileRole role, Mode mode)
-    : file_(HostPath(name, role),
-            mode == Mode::kCreate ? HostFile::Mode::kReadWrite : HostFile::Mode::kRead, role),
-      role_(role),
-      block_(new char[kBlockRecords * kRecordSize]) {}
+RecordFile::RecordFile(HostFile file)
+    : file_(std::move(file)), role_(file_.role()), block_(new char[kBlockRecords * kRecordSize]) {}
 
 RecordFile::~RecordFile() {
   if (closed_ || !block_) return;

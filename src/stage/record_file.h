@@ -14,14 +14,8 @@ namespace pelmar {
 // the bytes of the file are those of one 128-byte write or read per record.
 class RecordFile {
  public:
-  enum class Mode {
-    kCreate,  // created, or emptied, for writing records
-    kOpen,    // an existing file, for reading records
-  };
-
-  // Opens the file `name` (a DOS name). Throws RunError like HostFile and HostPath.
-  RecordFile(std::string_view name, FileRole role, Mode mode);
-  RecordFile(RecordFile&&) = default;
+  // Works on `file`: created (read and write) to write records, or opened to read them.
+  explicit RecordFile(HostFile file);
   ~RecordFile();
 
   // Writes record `n`: `row_text` (at most 128 bytes) followed by zero bytes.

@@ -47,9 +47,10 @@ void MakeRowText(std::string_view sort_line, std::string& row_text) {
   row_text.resize(kRowTextSize, ' ');
 }
 
-void StageBoards() {
-  LineReader sorted(kSortedFileName, FileRole::kSortedFile);
-  RecordFile staging(kStagingFileName, FileRole::kStagingFile, RecordFile::Mode::kCreate);
+void StageBoards(RunFiles& files) {
+  LineReader sorted(files.ReopenOutput(kSortedFileName, FileRole::kSortedFile));
+  RecordFile staging(
+      files.CreateOutput(kStagingFileName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
   std::string row_text;
   std::uint64_t record = 0;
   while (!sorted.AtEnd()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run_files.h"
+
 namespace pelmar {
 
 // Builds into `row_text` the 59-character RowText of one SortLine: blank, name, blank,
@@ -16,7 +18,7 @@ void MakeRowText(std::string_view sort_line, std::string& row_text);
 
 // Reads OUTPLM.DAT and writes its lines as records 1, 2, 3, ... of OUTPLM.BIN, which is
 // emptied first: the file then holds exactly the boards of this run.
-void StageBoards();
+void StageBoards(RunFiles& files);
 
 // The number of pages for `boards` boards, 15 to a page.
 std::uint64_t PageCount(std::uint64_t boards);

@@ -7,6 +7,7 @@
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "testing/temp_dir.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -49,7 +50,9 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   ScopedTempDir dir;
   // A staging file of 40 records left by an interrupted run.
   {
-    RecordFile stale("OUTPLM.BIN", FileRole::kStagingFile, RecordFile::Mode::kCreate);
+    RunFiles earlier_run;
+    RecordFile stale(earlier_run.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile,
+                                              HostFile::Access::kReadWrite));
     for (std::uint64_t n = 1; n <= 40; ++n) stale.Write(n, "stale board " + std::to_string(n));
     stale.Close();
   }
@@ -59,11 +62,12 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   lines.push_back("");
   WriteFile("OUTPLM.DAT", DosLines(lines));
 
-  StageBoards();
+  RunFiles files;
+  StageBoards(files);
 
   std::string bin = *ReadFile("OUTPLM.BIN");
   ASSERT_EQ(bin.size(), 11 * kRecordSize) << "the stale records are gone";
-  RecordFile staging("OUTPLM.BIN", FileRole::kStagingFile, RecordFile::Mode::kOpen);
+  RecordFile staging(files.ReopenOutput("OUTPLM.BIN", FileRole::kStagingFile));
   EXPECT_EQ(staging.Count(), 11u);
   for (std::uint64_t n = 1; n <= 11; ++n) {
     // Lines of 14 characters: the name, registration and area code, then blanks.
@@ -81,14 +85,16 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
 TEST(StageTest, EmptySortedFileGivesEmptyStagingFile) {
   ScopedTempDir dir;
   WriteFile("OUTPLM.DAT", "");
-  StageBoards();
+  RunFiles files;
+  StageBoards(files);
   EXPECT_EQ(ReadFile("OUTPLM.BIN"), "");
 }
 
 TEST(StageTest, MissingSortedFileIsNotFound) {
   ScopedTempDir dir;
   try {
-    StageBoards();
+    RunFiles files;
+    StageBoards(files);
     ADD_FAILURE() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.text, error_text::kFileNotFound);
@@ -99,7 +105,8 @@ TEST(StageTest, MissingSortedFileIsNotFound) {
 TEST(StageTest, RecordCountIgnoresAPartialRecord) {
   ScopedTempDir dir;
   WriteFile("OUTPLM.BIN", std::string(3 * kRecordSize + 100, ' '));
-  RecordFile staging("OUTPLM.BIN", FileRole::kStagingFile, RecordFile::Mode::kOpen);
+  RunFiles files;
+  RecordFile staging(files.ReopenOutput("OUTPLM.BIN", FileRole::kStagingFile));
   EXPECT_EQ(staging.Count(), 3u);
 }
 

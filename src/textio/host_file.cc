@@ -2,19 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <utility>
 
 namespace pelmar {
 
-std::string_view HostErrorText(int error_number) {
+std::string_view HostErrorText(int error_number, FileOp op) {
   switch (error_number) {
     case ENOENT:
-      return error_text::kFileNotFound;
+      // A name is looked up folder by folder: a folder on the way is what is missing.
+      return op == FileOp::kName ? error_text::kPathNotFound : error_text::kFileNotFound;
     case ENOTDIR:
     case ELOOP:
       return error_text::kPathNotFound;
@@ -29,6 +31,9 @@ std::string_view HostErrorText(int error_number) {
     case ENFILE:
       return error_text::kTooManyFiles;
     case ENOSPC:
+      // Creating a file needs a free directory entry; without one the file system says it
+      // is out of space, though the data would still fit.
+      return op == FileOp::kOpen ? error_text::kTooManyFiles : error_text::kDiskFull;
     case EDQUOT:
     case EFBIG:
       return error_text::kDiskFull;
@@ -46,85 +51,88 @@ std::string_view HostErrorText(int error_number) {
 
 namespace {
 
-// The files the run holds open, by identity, so that opening one of them again for
-// writing (under its own name or through a link) is refused instead of destroying it.
-struct OpenFile {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int fd = -1;
-};
-std::array<OpenFile, 8> open_files;
-
-void Remember(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return;
-  for (OpenFile& entry : open_files) {
-    if (entry.fd < 0) {
-      entry = {st.st_dev, st.st_ino, fd};
-      return;
-    }
-  }
+[[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
+  throw RunError{HostErrorText(error_number, op), {role, op}};
 }
 
-void Forget(int fd) {
-  for (OpenFile& entry : open_files) {
-    if (entry.fd == fd) entry = OpenFile{};
-  }
+PathInfo::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return PathInfo::Kind::kRegular;
+  if (S_ISDIR(mode)) return PathInfo::Kind::kDirectory;
+  return PathInfo::Kind::kOther;
 }
 
-bool IsOpen(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  for (const OpenFile& entry : open_files) {
-    if (entry.fd >= 0 && entry.device == st.st_dev && entry.inode == st.st_ino) return true;
-  }
-  return false;
+PathInfo InfoOf(const struct stat& st) {
+  PathInfo info;
+  info.kind = KindOf(st.st_mode);
+  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  return info;
 }
 
-int OpenFlags(HostFile::Mode mode) {
-  switch (mode) {
-    case HostFile::Mode::kRead:
+int OpenFlags(HostFile::Access access, const OpenOptions& options) {
+  const int output = (options.create ? O_CREAT : 0) | (options.truncate ? O_TRUNC : 0) |
+                     (options.follow_links ? 0 : O_NOFOLLOW);
+  switch (access) {
+    case HostFile::Access::kRead:
       return O_RDONLY;
-    case HostFile::Mode::kWrite:
-      return O_WRONLY | O_CREAT | O_TRUNC;
-    case HostFile::Mode::kReadWrite:
-      return O_RDWR | O_CREAT | O_TRUNC;
+    case HostFile::Access::kWrite:
+      return O_WRONLY | output;
+    case HostFile::Access::kReadWrite:
+      return O_RDWR | output;
   }
   return O_RDONLY;
 }
 
 }  // namespace
 
-HostFile::HostFile(const std::string& path, Mode mode, FileRole role) : role_(role) {
-  if (mode != Mode::kRead && IsOpen(path)) {
-    throw RunError{error_text::kFileAlreadyOpen, {role_, FileOp::kOpen}};
-  }
+PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return InfoOf(st);
+  // A dangling link names a file that does not exist yet.
+  if (errno == ENOENT) return PathInfo{};
+  Throw(errno, role, op);
+}
+
+HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
+                        OpenOptions options) {
+  // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
+  // on a regular file the flag changes nothing.
+  const int flags = OpenFlags(access, options) | O_CLOEXEC | O_NONBLOCK;
+  int fd;
   do {
-    fd_ = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    // Creating a file needs a free directory entry; without one the file system says
-    // it is out of space, though the data would still fit.
-    if (errno == ENOSPC && mode != Mode::kRead) {
-      throw RunError{error_text::kTooManyFiles, {role_, FileOp::kOpen}};
-    }
-    Fail(FileOp::kOpen, errno);
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Throw(errno, role, op);
+  HostFile file(fd, role);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  switch (KindOf(st.st_mode)) {
+    case PathInfo::Kind::kRegular:
+      break;
+    case PathInfo::Kind::kDirectory:
+      throw RunError{error_text::kAccessError, {role, op}};
+    default:
+      throw RunError{error_text::kDeviceUnavailable, {role, op}};
   }
-  Remember(fd_);
+  return file;
 }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), role_(other.role_) {}
+    : fd_(std::exchange(other.fd_, -1)), role_(other.role_), close_op_(other.close_op_) {}
 
 HostFile::~HostFile() {
-  if (fd_ >= 0) {
-    Forget(fd_);
-    close(fd_);
-  }
+  if (fd_ >= 0) close(fd_);
 }
 
-void HostFile::Fail(FileOp op, int error_number) const {
-  throw RunError{HostErrorText(error_number), {role_, op}};
+void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
+
+FileId HostFile::Id() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return {};
+  return InfoOf(st).id;
 }
 
 std::size_t HostFile::Read(char* data, std::size_t size) {
@@ -182,16 +190,82 @@ std::uint64_t HostFile::Length() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-void HostFile::Close() {
-  int fd = std::exchange(fd_, -1);
-  Forget(fd);
-  if (close(fd) != 0 && errno != EINTR) Fail(FileOp::kClose, errno);
+void HostFile::Truncate() {
+  while (ftruncate(fd_, 0) != 0) {
+    if (errno != EINTR) Fail(FileOp::kEmpty, errno);
+  }
 }
 
-void DeleteHostFile(const std::string& path, FileRole role) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw RunError{HostErrorText(errno), {role, FileOp::kDelete}};
+void HostFile::SetOwner(std::uint32_t owner, std::uint32_t group) {
+  if (fchown(fd_, owner, group) != 0) {
+    // Only a privileged run may give a file away; an ordinary one keeps it as its own.
   }
+}
+
+void HostFile::SetMode(std::uint32_t mode) {
+  if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+    // The run's own file on a writable disk always takes it: nothing is lost otherwise.
+  }
+}
+
+bool HostFile::Lock(int& lock_fd) const {
+  // A descriptor of its own: the lock stays held when the file itself is closed.
+  const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(FileOp::kLock, errno);
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    lock_fd = fd;
+    return true;
+  }
+  const bool held = errno == EWOULDBLOCK;
+  close(fd);
+  return !held;
+}
+
+void HostFile::Close() {
+  int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0 && errno != EINTR) Fail(close_op_, errno);
+}
+
+std::uint32_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<std::uint32_t>(mask);
+}
+
+void Unlock(int& lock_fd) {
+  if (lock_fd >= 0) close(std::exchange(lock_fd, -1));
+}
+
+void ReplaceHostFile(const std::string& from, const std::string& to, FileRole role) {
+  if (rename(from.c_str(), to.c_str()) != 0) Throw(errno, role, FileOp::kReplace);
+}
+
+bool DeleteHostFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::string FollowLinks(const std::string& path, FileRole role) {
+  std::string at = path;
+  // As many links as the host itself follows before it gives up.
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t size = readlink(at.c_str(), target, sizeof target);
+    if (size < 0) {
+      if (errno == EINVAL || errno == ENOENT) return at;  // no link (any more)
+      Throw(errno, role, FileOp::kName);
+    }
+    if (static_cast<std::size_t>(size) == sizeof target) Throw(ENAMETOOLONG, role, FileOp::kName);
+    std::string next(target, static_cast<std::size_t>(size));
+    if (next.empty() || next.front() != '/') {
+      // A relative target is relative to the folder that holds the link.
+      const std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    }
+    at = std::move(next);
+  }
+  Throw(ELOOP, role, FileOp::kName);
 }
 
 namespace {
@@ -210,28 +284,29 @@ bool SameIgnoringCase(std::string_view entry, std::string_view name) {
 
 std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
                                               FileRole role) {
+  // The name as it is spelled first: one look, however large the folder.
+  const std::string exact = dir + "/" + std::string(name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  if (errno != ENOENT) Throw(errno, role, FileOp::kName);
+
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) {
-    int error_number = errno;
-    std::string_view text =
-        error_number == ENOENT ? error_text::kPathNotFound : HostErrorText(error_number);
-    throw RunError{text, {role, FileOp::kName}};
+    // A folder that may be searched but not listed holds no other spelling we could find.
+    if (errno == EACCES) return std::nullopt;
+    Throw(errno, role, FileOp::kName);
   }
   std::optional<std::string> found;
   errno = 0;
   while (const dirent* entry = readdir(listing)) {
     std::string_view entry_name(entry->d_name);
-    if (entry_name == name) {
-      found = entry_name;
-      break;
-    }
     if (SameIgnoringCase(entry_name, name) && (!found || entry_name < *found)) {
       found = entry_name;
     }
   }
   int error_number = found ? 0 : errno;
   closedir(listing);
-  if (error_number != 0) throw RunError{HostErrorText(error_number), {role, FileOp::kName}};
+  if (error_number != 0) Throw(error_number, role, FileOp::kName);
   return found;
 }
 

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include "textio/file_name.h"
+#include <utility>
 
 namespace pelmar {
 namespace {
@@ -65,10 +64,8 @@ std::size_t FindSpecial(const char* data, std::size_t from, std::size_t end) {
 
 }  // namespace
 
-LineReader::LineReader(std::string_view name, FileRole role)
-    : file_(HostPath(name, role), HostFile::Mode::kRead, role),
-      role_(role),
-      buffer_(new char[kBufferSize]) {}
+LineReader::LineReader(HostFile file)
+    : file_(std::move(file)), role_(file_.role()), buffer_(new char[kBufferSize]) {}
 
 bool LineReader::Fill() {
   pos_ = 0;

@@ -15,9 +15,8 @@ namespace pelmar {
 // A last line without a line end is returned whole; lines have no length limit.
 class LineReader {
  public:
-  // Opens the existing file `name` (a DOS name, see file_name.h). Throws RunError:
-  // "File not found" when it does not exist, or what the name rules reject.
-  LineReader(std::string_view name, FileRole role);
+  // Reads `file` (opened by RunFiles) from its start.
+  explicit LineReader(HostFile file);
 
   // True when nothing is left to read: the end of the file or a byte 26 comes next.
   bool AtEnd();

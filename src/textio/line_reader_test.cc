@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -15,7 +16,8 @@ using testing::WriteFile;
 
 // Reads the whole file the way every phase does, checking at_end before every read.
 std::vector<std::string> ReadAll(const std::string& name) {
-  LineReader reader(name, FileRole::kBoardList);
+  RunFiles files;
+  LineReader reader(files.OpenInput(name, FileRole::kBoardList));
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   EXPECT_TRUE(reader.AtEnd()) << "at_end stays true";
@@ -71,7 +73,8 @@ TEST(LineReaderTest, LineEndSplitAcrossReadBuffers) {
 TEST(LineReaderTest, AtEndLooksAheadWithoutConsuming) {
   ScopedTempDir dir;
   WriteFile("IN.TXT", "A\r\nB\r\n\x1a");
-  LineReader reader("IN.TXT", FileRole::kConfig);
+  RunFiles files;
+  LineReader reader(files.OpenInput("IN.TXT", FileRole::kConfig));
   EXPECT_FALSE(reader.AtEnd());
   EXPECT_FALSE(reader.AtEnd());
   EXPECT_EQ(reader.ReadLine(), "A");
@@ -83,7 +86,8 @@ TEST(LineReaderTest, AtEndLooksAheadWithoutConsuming) {
 TEST(LineReaderTest, ReadingPastTheEndFails) {
   ScopedTempDir dir;
   WriteFile("IN.TXT", "A\r\n");
-  LineReader reader("IN.TXT", FileRole::kConfig);
+  RunFiles files;
+  LineReader reader(files.OpenInput("IN.TXT", FileRole::kConfig));
   EXPECT_EQ(reader.ReadLine(), "A");
   try {
     reader.ReadLine();
@@ -97,7 +101,8 @@ TEST(LineReaderTest, ReadingPastTheEndFails) {
 TEST(LineReaderTest, MissingFileIsNotFound) {
   ScopedTempDir dir;
   try {
-    LineReader reader("NONE.TXT", FileRole::kBoardList);
+    RunFiles files;
+    LineReader reader(files.OpenInput("NONE.TXT", FileRole::kBoardList));
     ADD_FAILURE() << "opening a missing file did not fail";
   } catch (const RunError& error) {
     EXPECT_EQ(error.text, error_text::kFileNotFound);

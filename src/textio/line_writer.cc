@@ -1,8 +1,7 @@
 #include "textio/line_writer.h"
 
 #include <cstring>
-
-#include "textio/file_name.h"
+#include <utility>
 
 namespace pelmar {
 namespace {
@@ -10,8 +9,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 }  // namespace
 
-LineWriter::LineWriter(std::string_view name, FileRole role)
-    : file_(HostPath(name, role), HostFile::Mode::kWrite, role), buffer_(new char[kBufferSize]) {}
+LineWriter::LineWriter(HostFile file) : file_(std::move(file)), buffer_(new char[kBufferSize]) {}
 
 LineWriter::~LineWriter() {
   if (closed_ || !buffer_) return;

@@ -14,10 +14,8 @@ namespace pelmar {
 // holds, so the file keeps everything written before the failure.
 class LineWriter {
  public:
-  // Creates the file `name` (a DOS name, see file_name.h), or empties an existing one.
-  // Throws RunError as HostFile and HostPath do.
-  LineWriter(std::string_view name, FileRole role);
-  LineWriter(LineWriter&&) = default;
+  // Writes to `file` (created or emptied by RunFiles).
+  explicit LineWriter(HostFile file);
   ~LineWriter();
 
   // Appends bytes unchanged: nothing is translated, inserted or wrapped.

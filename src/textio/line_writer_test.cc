@@ -7,6 +7,7 @@
 
 #include "testing/temp_dir.h"
 #include "textio/line_reader.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 namespace {
@@ -20,7 +21,8 @@ TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
   WriteFile("OUT.TXT", "an older and much longer content that must go away");
   const std::string long_line(70000, '\xdb');  // longer than the buffer, never wrapped
   {
-    LineWriter out("out.txt", FileRole::kDisplayFile);
+    RunFiles files;
+    LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile, HostFile::Access::kWrite));
     out.Write("A");
     out.Write(
         "\xb3"
@@ -41,7 +43,9 @@ TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
 
 TEST(LineWriterTest, NewFileGetsTheUpperCaseName) {
   ScopedTempDir dir;
-  LineWriter out("support.bbs", FileRole::kDisplayFile);
+  RunFiles files;
+  LineWriter out(
+      files.CreateOutput("support.bbs", FileRole::kDisplayFile, HostFile::Access::kWrite));
   out.Close();
   EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"SUPPORT.BBS"});
 }
@@ -49,34 +53,13 @@ TEST(LineWriterTest, NewFileGetsTheUpperCaseName) {
 TEST(LineWriterTest, WriterLeftOpenByAFailureKeepsWhatWasWritten) {
   ScopedTempDir dir;
   {
-    LineWriter out("OUT.TXT", FileRole::kDisplayFile);
+    RunFiles files;
+    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile, HostFile::Access::kWrite));
     out.Write("finished line");
     out.EndLine();
     out.Write("half");
   }
   EXPECT_EQ(ReadFile("OUT.TXT"), "finished line\r\nhalf");
-}
-
-TEST(LineWriterTest, FileHeldOpenCannotBeOpenedForWriting) {
-  ScopedTempDir dir;
-  WriteFile("OUTPLM.BAK", "board\r\n");
-  ASSERT_EQ(link("OUTPLM.BAK", "LINK.BAK"), 0);
-  for (const char* name : {"outplm.bak", "LINK.BAK"}) {
-    SCOPED_TRACE(name);
-    LineReader in(name, FileRole::kBoardList);
-    try {
-      LineWriter out("OUTPLM.BAK", FileRole::kWorkFile);
-      ADD_FAILURE() << "the open file was opened for writing";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.text, error_text::kFileAlreadyOpen);
-      EXPECT_EQ(error.place.file, FileRole::kWorkFile);
-    }
-    EXPECT_EQ(ReadFile("OUTPLM.BAK"), "board\r\n") << "the file was not emptied";
-  }
-  // Once closed, the file may be rewritten.
-  LineWriter out("OUTPLM.BAK", FileRole::kWorkFile);
-  out.Close();
-  EXPECT_EQ(ReadFile("OUTPLM.BAK"), "");
 }
 
 }  // namespace

@@ -36,17 +36,23 @@ enum class FileRole : std::uint16_t {
   kDisplayFile = 0x0006,  // configuration line 2 + ".BBS"
 };
 
-// What was being done to the file. The value is the second group of digits.
+// What was being done to the file. The value is the second group of digits. Each call
+// that can fail in a run has its own value for its file, so a place names one operation.
 enum class FileOp : std::uint16_t {
   kNone = 0x0000,
   kName = 0x0001,  // turning the name into a host path
-  kOpen = 0x0002,  // opening or creating
+  kOpen = 0x0002,  // opening an input, creating an output, or opening the display file
   kRead = 0x0003,
   kWrite = 0x0004,
-  kClose = 0x0005,
+  kClose = 0x0005,   // closing an output, or an input read once
   kLength = 0x0006,  // asking for the file's length
-  kDelete = 0x0007,
-  kMemory = 0x0008,  // holding the file's lines in memory
+  // 0x0007 named deleting, whose failures are no longer reported.
+  kMemory = 0x0008,     // holding the file's lines in memory
+  kLock = 0x0009,       // taking the lock that keeps a second run out
+  kReopen = 0x000A,     // opening an output of this run again to read it back
+  kCloseRead = 0x000B,  // closing an output of this run after reading it back
+  kEmpty = 0x000C,      // emptying the display file's new copy, or the file written in place
+  kReplace = 0x000D,    // putting the display file's new copy in its place
 };
 
 // Where a run failed; printed as "RRRR:OOOO" in upper-case hexadecimal.
