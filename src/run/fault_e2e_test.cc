@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/boards.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar::testing {
@@ -37,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-constexpr std::size_t kRecordSize = 128;
 // Standard input, output and error, the run's lock and one more.
 constexpr rlim_t kFileLimit = 5;
 // Far less than the work file of 600 boards.
@@ -65,44 +65,7 @@ std::optional<std::string> BinaryWithoutSanitizer() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Boards of the generated board lists, and what a run makes of them.
-
-struct Board {
-  std::string name;          // 33 characters
-  std::string registration;  // 4
-  std::string telephone;     // 12
-  std::string baud;          // 5
-};
-
-// Board `i` of `count`: registration numbers fall as the list goes on and the area codes
-// alternate, so sorting reorders the list.
-Board MakeBoard(int i, int count) {
-  char text[64];
-  Board board;
-  std::snprintf(text, sizeof text, "Fault Board %04d", i);
-  board.name = text;
-  board.name.resize(33, ' ');
-  std::snprintf(text, sizeof text, "%04d", (count - i) % 10000);
-  board.registration = text;
-  std::snprintf(text, sizeof text, "%s-555-%04d", i % 2 == 0 ? "212" : "415", i % 10000);
-  board.telephone = text;
-  board.baud = "9600 ";
-  return board;
-}
-
-std::string ListLine(const Board& b) {
-  return b.name + " " + b.registration + "  " + b.telephone + " *      " + b.baud;
-}
-
-std::string SortLine(const Board& b) {
-  return b.telephone.substr(0, 3) + b.registration + b.name + b.telephone.substr(3) + b.baud;
-}
-
-std::string StagingRecord(const Board& b) {
-  std::string record = " " + b.name + " " + b.registration + " " + b.telephone + " " + b.baud + " ";
-  record.resize(kRecordSize, '\0');
-  return record;
-}
+// What a run writes.
 
 // The files a run writes, in the order it writes them.
 enum class Output { kWork, kSorted, kStaging, kDisplay };

@@ -212,6 +212,7 @@ struct TerminalCase {
   std::string screen;  // what the terminal shows, starting with the echo of the typed-ahead keys
   std::string piped;   // what reaches a redirected standard output
   int exit_code;
+  std::string_view key = kKey;  // the key typed at the prompt
 };
 
 std::string Join(std::initializer_list<std::string_view> parts) {
@@ -231,6 +232,11 @@ const TerminalCase kCases[] = {
     {"NoPromptWithOutputRedirected", "a failed run with standard output into a pipe",
      Redirect::kOutput, true, false, std::string(kTypedAhead), Join({kPlainTitle, kNoConfigReport}),
      1},
+    // Ctrl-C at the prompt is the key: the run ends as after any key, and the terminal gets
+    // its settings back instead of being left without echo.
+    {"CtrlCAtThePromptIsTheKey", "Ctrl-C typed at the prompt after a failure", Redirect::kNone,
+     true, true, Join({kTypedAhead, kColouredTitle, kNoConfigReport, kPrompt, "\r\n"}), "", 1,
+     "\x03"},
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.label; }
@@ -261,7 +267,7 @@ TEST_P(TerminalTest, ShowsTheTitleAndWaitsOnlyOnATerminal) {
     ASSERT_TRUE(run.Shows(kPrompt))
         << c.label << ": no prompt; the terminal shows " << ::testing::PrintToString(run.screen());
     ASSERT_TRUE(run.WaitsForKey()) << c.label << ": the run ended without waiting for a key";
-    ASSERT_NO_FATAL_FAILURE(run.Type(kKey));
+    ASSERT_NO_FATAL_FAILURE(run.Type(c.key));
   }
   const int exit_code = run.Finish();
 
@@ -269,8 +275,8 @@ TEST_P(TerminalTest, ShowsTheTitleAndWaitsOnlyOnATerminal) {
   EXPECT_EQ(run.screen(), c.screen) << c.label;
   EXPECT_EQ(run.piped(), c.piped) << c.label;
   const termios after = run.Modes();
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO))
-      << c.label << ": the terminal's line input and echo are not as they were";
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG))
+      << c.label << ": the terminal's line input, echo and signal keys are not as they were";
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, TerminalTest, ::testing::ValuesIn(kCases),

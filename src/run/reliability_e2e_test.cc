@@ -1,0 +1,377 @@
+// A bulletin callers can trust: runs of the real program that overlap, are killed, meet a
+// display file that is linked or shared, or a console nobody reads, in fresh folders.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/boards.h"
+#include "testing/temp_dir.h"
+
+namespace pelmar::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr std::string_view kCopySuffix = ".pelmar-new";
+
+std::string Report(std::string_view line) {
+  return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
+}
+
+const std::string kLockedReport =
+    Report("Permission denied in module PELMAR10 at address 0001:0009");
+
+// A run started in the background, its standard output into a pipe.
+struct Started {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+Started Start(const std::string& folder, const std::function<void()>& in_child = {}) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close_range(3, UINT_MAX, 0);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (in_child) in_child();
+    execl(PELMAR_BINARY, "pelmar", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  return {pid, out[0]};
+}
+
+// Waits for the run and reads what it wrote.
+RunResult Finish(Started run) {
+  RunResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(run.output, buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(run.output);
+  int status = 0;
+  waitpid(run.pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// True once the run has ended; it stays to be waited for.
+bool Exited(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+void BecomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+}
+
+// A folder ready for a run: PELMAR.CFG naming BOARDS.LST, SUPPORT and `areas`, and a board
+// list of `boards` support boards.
+void MakeRunFolder(const std::string& dir, int boards, const std::string& areas = "0") {
+  fs::create_directories(dir);
+  WriteFile(dir + "/PELMAR.CFG", DosLines({"BOARDS.LST", "SUPPORT", areas}));
+  WriteFile(dir + "/BOARDS.LST", BoardListText(MakeBoards(boards)));
+}
+
+// The display file a run of `boards` boards writes, and another one, from a run that lists
+// area 415 only: last night's bulletin.
+struct Bulletins {
+  std::string old_one;
+  std::string new_one;
+};
+
+Bulletins MakeBulletins(const std::string& scratch, int boards) {
+  Bulletins made;
+  for (const std::string areas : {"415", "0"}) {
+    const std::string dir = scratch + "/" + areas;
+    MakeRunFolder(dir, boards, areas);
+    RunResult run = Finish(Start(dir));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    (areas == "0" ? made.new_one : made.old_one) = ReadFile(dir + "/SUPPORT.BBS").value_or("");
+    fs::remove_all(dir);
+  }
+  return made;
+}
+
+std::vector<std::string> Entries(const std::string& dir) { return ListFiles(dir); }
+
+const std::vector<std::string> kCleanFolder = {"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+TEST(OverlapTest, RunsStartedTogetherOrStaggeredGiveTheBulletinOfOneRun) {
+  ScopedTempDir temp;
+  constexpr int kBoards = 20000;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+
+  std::vector<Started> runs;
+  for (int i = 0; i < 4; ++i) runs.push_back(Start(dir));
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    runs.push_back(Start(dir));
+  }
+  int done = 0;
+  for (Started& started : runs) {
+    RunResult run = Finish(started);
+    if (run.exit_code == 0) {
+      EXPECT_EQ(run.output, kPlainTitle);
+      ++done;
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output, kLockedReport) << "a run that overlaps another stops at once";
+    }
+  }
+  EXPECT_GE(done, 1);
+  EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.new_one)
+      << "the display file is not the one a single run writes";
+  EXPECT_EQ(Entries(dir), kCleanFolder);
+}
+
+TEST(OverlapTest, AReaderSeesTheOldOrTheNewDisplayFileWhole) {
+  ScopedTempDir temp;
+  constexpr int kBoards = 60000;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+  WriteFile(dir + "/SUPPORT.BBS", bulletins.old_one);
+
+  Started run = Start(dir);
+  int reads = 0;
+  int broken = 0;
+  while (!Exited(run.pid)) {
+    const std::string seen = ReadFile(dir + "/SUPPORT.BBS").value_or("(missing)");
+    ++reads;
+    if (seen != bulletins.old_one && seen != bulletins.new_one) ++broken;
+  }
+  EXPECT_EQ(Finish(run).exit_code, 0);
+  EXPECT_EQ(broken, 0) << "of " << reads << " reads during the run, " << broken
+                       << " found neither the old nor the new display file";
+  EXPECT_GT(reads, 1);
+  EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.new_one);
+}
+
+TEST(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewDisplayFile) {
+  ScopedTempDir temp;
+  constexpr int kBoards = 40000;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+
+  WriteFile(dir + "/SUPPORT.BBS", bulletins.old_one);
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(Finish(Start(dir)).exit_code, 0);
+  const auto whole_run = std::chrono::steady_clock::now() - begin;
+
+  constexpr int kMoments = 12;
+  int left_copy = 0;
+  for (int moment = 0; moment < kMoments; ++moment) {
+    SCOPED_TRACE("killed after " + std::to_string(moment) + "/" + std::to_string(kMoments) +
+                 " of a run");
+    WriteFile(dir + "/SUPPORT.BBS", bulletins.old_one);
+    Started run = Start(dir);
+    std::this_thread::sleep_for(whole_run * moment / kMoments);
+    kill(run.pid, SIGKILL);
+    Finish(run);
+    const std::string seen = ReadFile(dir + "/SUPPORT.BBS").value_or("(missing)");
+    EXPECT_TRUE(seen == bulletins.old_one || seen == bulletins.new_one)
+        << "the display file holds " << seen.size() << " bytes, neither bulletin";
+    left_copy += fs::exists(dir + "/SUPPORT.BBS" + std::string(kCopySuffix));
+
+    // The next run cleans up whatever the killed one left.
+    RunResult next = Finish(Start(dir));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.new_one);
+    EXPECT_EQ(Entries(dir), kCleanFolder);
+  }
+  RecordProperty("killed_runs_that_left_a_copy", left_copy);
+}
+
+// What a case makes in the run's folder before the run, and checks afterwards.
+struct ReplaceCase {
+  const char* name;
+  bool needs_root;
+  std::function<void(const std::string& dir, const std::string& old_one)> make;
+  std::function<void()> in_child;  // before the program starts
+  std::function<void(const std::string& dir, const Bulletins&)> check;
+};
+
+const ReplaceCase kReplaceCases[] = {
+    {"PermissionBitsAreKept",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one);
+       chmod((dir + "/SUPPORT.BBS").c_str(), 0640);
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(fs::status(dir + "/SUPPORT.BBS").permissions(),
+                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       EXPECT_EQ(Entries(dir), kCleanFolder);
+     }},
+    {"OwnerAndGroupAreKept",
+     true,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one);
+       ASSERT_EQ(chown((dir + "/SUPPORT.BBS").c_str(), kNobody, kNobody), 0);
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       struct stat st {};
+       stat((dir + "/SUPPORT.BBS").c_str(), &st);
+       EXPECT_EQ(st.st_uid, kNobody);
+       EXPECT_EQ(st.st_gid, kNobody);
+     }},
+    // The host may show the file through its other name: that name keeps meaning it.
+    {"HardLinkedDisplayFileIsWrittenInPlace",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one);
+       ASSERT_EQ(link((dir + "/SUPPORT.BBS").c_str(), (dir + "/HOST.BBS").c_str()), 0);
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_TRUE(ReadFile(dir + "/HOST.BBS") == b.new_one) << "the other name shows it too";
+       EXPECT_EQ(InodeOf(dir + "/SUPPORT.BBS"), InodeOf(dir + "/HOST.BBS"));
+     }},
+    {"SymbolicLinkKeepsPointingAtTheReplacedTarget",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       fs::create_directory(dir + "/HOST");
+       WriteFile(dir + "/HOST/BULLETIN.BBS", old_one);
+       fs::create_symlink("HOST/BULLETIN.BBS", dir + "/SUPPORT.BBS");
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(fs::is_symlink(dir + "/SUPPORT.BBS"));
+       EXPECT_TRUE(ReadFile(dir + "/HOST/BULLETIN.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir + "/HOST"), std::vector<std::string>{"BULLETIN.BBS"});
+     }},
+    {"CopyLeftByAKilledRunIsTakenOver", false,
+     [](const std::string& dir, const std::string&) {
+       WriteFile(dir + "/SUPPORT.BBS" + std::string(kCopySuffix), "half a bulletin");
+       chmod((dir + "/SUPPORT.BBS" + std::string(kCopySuffix)).c_str(), 0600);
+     },
+     [] { umask(022); },
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(fs::status(dir + "/SUPPORT.BBS").permissions(),
+                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                     fs::perms::others_read)
+           << "a new display file gets the mode of any new file";
+       EXPECT_EQ(Entries(dir), kCleanFolder);
+     }},
+    // A folder that takes no new file from the run: the display file is written in place.
+    {"FolderThatTakesNoNewFileIsWrittenInPlace", true,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/PELMAR.CFG", DosLines({"BOARDS.LST", "PUB\\SUPPORT", "0"}));
+       fs::create_directory(dir + "/PUB");
+       WriteFile(dir + "/PUB/SUPPORT.BBS", old_one);
+       chmod((dir + "/PUB/SUPPORT.BBS").c_str(), 0666);
+       chmod(dir.c_str(), 0777);
+     },
+     BecomeNobody,
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/PUB/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir + "/PUB"), std::vector<std::string>{"SUPPORT.BBS"});
+     }},
+    // A stale OUTPLM.BAK of another user in a shared folder: the run may rewrite it but not
+    // delete it, and finishes all the same.
+    {"CleanUpDeleteThatFailsIsNotReported", true,
+     [](const std::string& dir, const std::string&) {
+       WriteFile(dir + "/OUTPLM.BAK", "stale\r\n");
+       chmod((dir + "/OUTPLM.BAK").c_str(), 0666);
+       chmod(dir.c_str(), 01777);
+     },
+     BecomeNobody,
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir), (std::vector<std::string>{"BOARDS.LST", "OUTPLM.BAK", "PELMAR.CFG",
+                                                         "SUPPORT.BBS"}));
+       EXPECT_NE(ReadFile(dir + "/OUTPLM.BAK"), "stale\r\n") << "this run's work file";
+     }},
+    // A folder that may be searched but not listed: the names in it are still found.
+    {"BoardListInAFolderThatCannotBeListed", true,
+     [](const std::string& dir, const std::string&) {
+       WriteFile(dir + "/PELMAR.CFG", DosLines({"LISTS\\BOARDS.LST", "SUPPORT", "0"}));
+       fs::create_directory(dir + "/LISTS");
+       fs::rename(dir + "/BOARDS.LST", dir + "/LISTS/BOARDS.LST");
+       chmod((dir + "/LISTS").c_str(), 0711);
+       chmod(dir.c_str(), 0777);
+     },
+     BecomeNobody,
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+     }},
+    // A console pipe whose reader has gone: the text is lost, the job is not.
+    {"ConsoleNobodyReadsDoesNotStopTheJob", false, [](const std::string&, const std::string&) {},
+     [] {
+       int lost[2];
+       if (pipe(lost) != 0) _exit(125);
+       dup2(lost[1], STDOUT_FILENO);
+       close(lost[0]);
+       close(lost[1]);
+     },
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir), kCleanFolder);
+     }},
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceTest, EndsWithTheNewBulletinWhereTheHostLooks) {
+  const ReplaceCase& c = GetParam();
+  if (c.needs_root && geteuid() != 0) GTEST_SKIP() << c.name << ": needs root (another user)";
+  ScopedTempDir temp;
+  constexpr int kBoards = 40;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  // Another user must reach the folder.
+  fs::permissions(temp.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+  ASSERT_NO_FATAL_FAILURE(c.make(dir, bulletins.old_one));
+
+  RunResult run = Finish(Start(dir, c.in_child));
+
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  c.check(dir, bulletins);
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayFile, ReplaceTest, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+}  // namespace
+}  // namespace pelmar::testing
