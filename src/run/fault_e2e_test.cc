@@ -200,10 +200,10 @@ class Folder {
   }
   // `name` is a device: a symbolic link to /dev/null.
   void Device(std::string name) { Symlink(std::move(name), "/dev/null"); }
-  // Another run holds PELMAR.CFG locked while the run starts.
-  void LockedByAnotherRun() {
-    steps_.push_back([this] {
-      lock_fd_ = open(At("PELMAR.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+  // Another run holds `name` locked while the run starts.
+  void LockedByAnotherRun(std::string name) {
+    steps_.push_back([this, name] {
+      lock_fd_ = open(At(name).c_str(), O_RDONLY | O_CLOEXEC);
       ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
     });
   }
@@ -492,10 +492,21 @@ const FaultCase kFixedCases[] = {
     {"PermissionDeniedAnotherRunHoldsTheLock",
      "another run of the same folder is under way",
      false,
-     [](Folder& f) { f.LockedByAnotherRun(); },
+     [](Folder& f) { f.LockedByAnotherRun("PELMAR.CFG"); },
      Start::kPlain,
      "Permission denied in module PELMAR10 at address 0001:0009",
      {}},
+    {"PermissionDeniedAnotherRunWritesTheSameDisplayFile",
+     "a run of another folder is writing the same display file",
+     false,
+     [](Folder& f) {
+       f.File("SUPPORT.BBS", "last week's bulletin\r\n");
+       f.File("SUPPORT.BBS.pelmar-new", "half of another run's bulletin");
+       f.LockedByAnotherRun("SUPPORT.BBS.pelmar-new");
+     },
+     Start::kPlain,
+     "Permission denied in module PELMAR10 at address 0006:0009",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
 
     {"AccessErrorDisplayFileReadOnlyToTheUser",
      "the display file exists and the run's user may not write it",
