@@ -38,9 +38,10 @@ FUZZ_SECONDS ?= 60
 fuzz: tools-build
 	@fuzz/run.sh $(FUZZ_SECONDS)
 
-# Times the program against a shell pipeline doing the same job and against the file I/O
-# its design needs, on generated board lists of up to 10,000,000 lines (several minutes,
-# about 6 GB free under build/bench/). See README.md, Performance.
+# Times the program, on all cores and on two, against two shell pipelines doing the same
+# job (one of them on all cores) and against the file I/O its design needs, on generated
+# board lists of up to 10,000,000 lines, and three costly settings against ordinary twins
+# (about four minutes, about 6 GB free under build/bench/). See README.md, Performance.
 bench: release
 	$(call require,mawk,mawk)
 	@sh bench/run.sh build/release

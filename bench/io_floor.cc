@@ -1,46 +1,81 @@
 // pelmar_io_floor: the file I/O a run of pelmar cannot avoid, and nothing else. In the
 // current folder it reads the board list once, writes and reads back files as large as
 // the run's scratch files, writes one as large as its display file, and deletes the
-// scratch files again, all in blocks of 256 KiB.
+// scratch files again, in blocks of the sizes pelmar uses for each file.
 //   pelmar_io_floor BOARD_LIST WORK_BYTES STAGING_BYTES DISPLAY_BYTES
 // WORK_BYTES is the size of OUTPLM.BAK (and of OUTPLM.DAT), STAGING_BYTES that of
 // OUTPLM.BIN, DISPLAY_BYTES that of the display file.
+//
+// The buffers are page-aligned. Where a buffer starts matters: on x86 the kernel's copy
+// into a destination that is not cache-line aligned runs several times slower, so a floor
+// measured with a buffer wherever malloc puts it (16 bytes past a cache line, say) would
+// be well above what the disk traffic itself costs.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr std::size_t kBlock = 256 * 1024;
-std::vector<char> block(kBlock);
+// The block sizes of pelmar's own file access: text files are read 64 KiB at a time and
+// written from a 256 KiB buffer; the staging file is written and read in blocks of 512
+// records of 128 bytes, at their positions.
+constexpr std::size_t kTextReadBlock = 64 * 1024;
+constexpr std::size_t kTextWriteBlock = 256 * 1024;
+constexpr std::size_t kRecordBlock = 512 * 128;
+constexpr std::size_t kPage = 4096;
+
+struct FreeBuffer {
+  void operator()(char* data) const { std::free(data); }
+};
+using Buffer = std::unique_ptr<char, FreeBuffer>;
 
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
   std::exit(1);
 }
 
-void ReadAll(const char* path) {
+// A page-aligned buffer, written once so that its pages are the process's own (an
+// untouched one would be the kernel's shared zero page, cheaper to copy than real data).
+Buffer PageAligned(std::size_t size) {
+  Buffer buffer(static_cast<char*>(std::aligned_alloc(kPage, size)));
+  if (!buffer) Fail("aligned_alloc");
+  std::memset(buffer.get(), ' ', size);
+  return buffer;
+}
+
+const Buffer read_buffer = PageAligned(kTextReadBlock);
+const Buffer write_buffer = PageAligned(kTextWriteBlock);
+const Buffer record_buffer = PageAligned(kRecordBlock);
+
+// Reads `path` to its end in blocks of `block` bytes, at the file position or, with
+// `positioned`, with pread at the offsets of the blocks.
+void ReadAll(const char* path, char* buffer, std::size_t block, bool positioned = false) {
   int fd = open(path, O_RDONLY);
   if (fd < 0) Fail(path);
-  for (;;) {
-    ssize_t got = read(fd, block.data(), block.size());
+  for (off_t offset = 0;;) {
+    ssize_t got = positioned ? pread(fd, buffer, block, offset) : read(fd, buffer, block);
     if (got < 0) Fail(path);
     if (got == 0) break;
+    offset += got;
   }
   close(fd);
 }
 
-void WriteBytes(const char* path, unsigned long long size) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+// Writes a new file of `size` bytes in blocks of `block` bytes, like ReadAll.
+void WriteBytes(const char* path, unsigned long long size, const char* buffer, std::size_t block,
+                bool positioned = false) {
+  int fd = open(path, positioned ? O_RDWR | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) Fail(path);
-  while (size > 0) {
-    std::size_t part = size < kBlock ? static_cast<std::size_t>(size) : kBlock;
-    ssize_t put = write(fd, block.data(), part);
+  for (off_t offset = 0; size > 0;) {
+    std::size_t part = size < block ? static_cast<std::size_t>(size) : block;
+    ssize_t put = positioned ? pwrite(fd, buffer, part, offset) : write(fd, buffer, part);
     if (put <= 0) Fail(path);
     size -= static_cast<unsigned long long>(put);
+    offset += put;
   }
   if (close(fd) != 0) Fail(path);
 }
@@ -56,15 +91,21 @@ int main(int argc, char** argv) {
   const unsigned long long work = std::strtoull(argv[2], nullptr, 10);
   const unsigned long long staging = std::strtoull(argv[3], nullptr, 10);
   const unsigned long long display = std::strtoull(argv[4], nullptr, 10);
+  char* in = read_buffer.get();
+  char* out = write_buffer.get();
+  char* records = record_buffer.get();
 
-  ReadAll(argv[1]);                   // selection reads the board list
-  WriteBytes("OUTPLM.BAK", work);     // and writes the work file;
-  ReadAll("OUTPLM.BAK");              // the sort reads it
-  WriteBytes("OUTPLM.DAT", work);     // and writes the sorted file;
-  ReadAll("OUTPLM.DAT");              // staging reads that
-  WriteBytes("OUTPLM.BIN", staging);  // and writes the staging file;
-  ReadAll("OUTPLM.BIN");              // the display phase reads it
-  WriteBytes("FLOOR.BBS", display);   // and writes the display file.
+  // Selection reads the board list and writes the work file; the sort reads it and writes
+  // the sorted file; staging reads that and writes the staging file, record blocks at
+  // their places; the display phase reads those back and writes the display file.
+  ReadAll(argv[1], in, kTextReadBlock);
+  WriteBytes("OUTPLM.BAK", work, out, kTextWriteBlock);
+  ReadAll("OUTPLM.BAK", in, kTextReadBlock);
+  WriteBytes("OUTPLM.DAT", work, out, kTextWriteBlock);
+  ReadAll("OUTPLM.DAT", in, kTextReadBlock);
+  WriteBytes("OUTPLM.BIN", staging, records, kRecordBlock, /*positioned=*/true);
+  ReadAll("OUTPLM.BIN", records, kRecordBlock, /*positioned=*/true);
+  WriteBytes("FLOOR.BBS", display, out, kTextWriteBlock);
   for (const char* scratch : {"OUTPLM.BAK", "OUTPLM.DAT", "OUTPLM.BIN"}) {
     if (unlink(scratch) != 0) Fail(scratch);
   }
