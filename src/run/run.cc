@@ -53,7 +53,7 @@ int Run() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   ShowTitle();
-  RunError failure;
+  RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
   try {
     // The run's files, and its lock, are released when this ends, before the report.
     RunFiles files;
@@ -62,7 +62,7 @@ int Run() {
   } catch (const RunError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
-    failure = {error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
+    // Any other allocation that fails: the report set up above.
   }
   // Every file of the run has been closed by now, with all that was written to it.
   WriteConsole(ErrorReport(failure));

@@ -13,7 +13,7 @@ constexpr std::string_view kRejectedCharacters = "\"+,:;<=>[]|*?";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-[[noreturn]] void Reject(std::string_view text, FileRole role) {
+[[noreturn]] void Reject(ErrorText text, FileRole role) {
   throw RunError{text, {role, FileOp::kName}};
 }
 

@@ -12,7 +12,7 @@
 
 namespace pelmar {
 
-std::string_view HostErrorText(int error_number, FileOp op) {
+ErrorText HostErrorText(int error_number, FileOp op) {
   switch (error_number) {
     case ENOENT:
       // A name is looked up folder by folder: a folder on the way is what is missing.

@@ -15,7 +15,7 @@ namespace pelmar {
 // The error text for host error `error_number` met while doing `op`; the one place where
 // errno meets the system. Creating a file (kOpen) without a free directory entry is
 // "Too many files"; a folder missing while a name is looked up (kName) is "Path not found".
-std::string_view HostErrorText(int error_number, FileOp op);
+ErrorText HostErrorText(int error_number, FileOp op);
 
 // A file's identity on the host, the same through every name and link.
 struct FileId {

@@ -4,11 +4,6 @@
 #include <utility>
 
 namespace pelmar {
-namespace {
-// Large enough that a file's system calls cost little next to copying its bytes.
-constexpr std::size_t kBufferSize = 1 << 18;
-}  // namespace
-
 LineWriter::LineWriter(HostFile file) : file_(std::move(file)), buffer_(new char[kBufferSize]) {}
 
 LineWriter::~LineWriter() {

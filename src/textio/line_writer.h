@@ -2,6 +2,7 @@
 #ifndef PELMAR_TEXTIO_LINE_WRITER_H_
 #define PELMAR_TEXTIO_LINE_WRITER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace pelmar {
 // holds, so the file keeps everything written before the failure.
 class LineWriter {
  public:
+  // Large enough that a file's system calls cost little next to copying its bytes.
+  static constexpr std::size_t kBufferSize = 1 << 18;
+
   // Writes to `file` (created or emptied by RunFiles).
   explicit LineWriter(HostFile file);
   ~LineWriter();

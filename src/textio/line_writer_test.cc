@@ -19,7 +19,8 @@ using testing::WriteFile;
 TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
   ScopedTempDir dir;
   WriteFile("OUT.TXT", "an older and much longer content that must go away");
-  const std::string long_line(70000, '\xdb');  // longer than the buffer, never wrapped
+  // Longer than the buffer, so it is written past it, and never wrapped.
+  const std::string long_line(LineWriter::kBufferSize + 1000, '\xdb');
   {
     RunFiles files;
     LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile, HostFile::Access::kWrite));

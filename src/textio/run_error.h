@@ -3,27 +3,46 @@
 #define PELMAR_TEXTIO_RUN_ERROR_H_
 
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 
 namespace pelmar {
 
+// One of the error texts of the report. Only the constants of error_text exist, so a run
+// can end with no other text.
+class ErrorText {
+ public:
+  constexpr std::string_view view() const { return text_; }
+  constexpr operator std::string_view() const { return text_; }  // NOLINT: a text is a text
+  friend constexpr bool operator==(ErrorText, ErrorText) = default;
+  friend constexpr bool operator==(ErrorText a, std::string_view b) { return a.text_ == b; }
+  friend std::ostream& operator<<(std::ostream& out, ErrorText text) {
+    return out << text.text_;
+  }
+
+ private:
+  friend struct error_text;
+  constexpr explicit ErrorText(std::string_view text) : text_(text) {}
+  std::string_view text_;
+};
+
 // The error texts of the report. A run ends with exactly one of them.
-namespace error_text {
-inline constexpr std::string_view kFileNotFound = "File not found";
-inline constexpr std::string_view kPathNotFound = "Path not found";
-inline constexpr std::string_view kInputPastEnd = "Input past end of file";
-inline constexpr std::string_view kBadFileName = "Bad file name";
-inline constexpr std::string_view kBadFileNameOrNumber = "Bad file name or number";
-inline constexpr std::string_view kFileAlreadyOpen = "File already open";
-inline constexpr std::string_view kPermissionDenied = "Permission denied";
-inline constexpr std::string_view kAccessError = "Path/File access error";
-inline constexpr std::string_view kTooManyFiles = "Too many files";
-inline constexpr std::string_view kDiskFull = "Disk full";
-inline constexpr std::string_view kDeviceIoError = "Device I/O error";
-inline constexpr std::string_view kDeviceUnavailable = "Device unavailable";
-inline constexpr std::string_view kOutOfMemory = "Out of memory";
-inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
-}  // namespace error_text
+struct error_text {
+  static constexpr ErrorText kFileNotFound{"File not found"};
+  static constexpr ErrorText kPathNotFound{"Path not found"};
+  static constexpr ErrorText kInputPastEnd{"Input past end of file"};
+  static constexpr ErrorText kBadFileName{"Bad file name"};
+  static constexpr ErrorText kBadFileNameOrNumber{"Bad file name or number"};
+  static constexpr ErrorText kFileAlreadyOpen{"File already open"};
+  static constexpr ErrorText kPermissionDenied{"Permission denied"};
+  static constexpr ErrorText kAccessError{"Path/File access error"};
+  static constexpr ErrorText kTooManyFiles{"Too many files"};
+  static constexpr ErrorText kDiskFull{"Disk full"};
+  static constexpr ErrorText kDeviceIoError{"Device I/O error"};
+  static constexpr ErrorText kDeviceUnavailable{"Device unavailable"};
+  static constexpr ErrorText kOutOfMemory{"Out of memory"};
+  static constexpr ErrorText kOutOfStringSpace{"Out of string space"};
+};
 
 // The files of a run. The value is the first group of digits of a failure's place.
 enum class FileRole : std::uint16_t {
@@ -63,7 +82,7 @@ struct Place {
 
 // Thrown by the file layer when a host operation fails; caught once, by the run.
 struct RunError {
-  std::string_view text;
+  ErrorText text;
   Place place;
 };
 
