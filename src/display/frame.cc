@@ -1,6 +1,7 @@
 #include "display/frame.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "display/display_codes.h"
@@ -125,7 +126,8 @@ void AppendBoardRow(std::string_view row_text, std::string& line) {
   static const std::string kClose = RowColumnEnd() + RightEdge(colour::kBlueOnBlack);
   constexpr std::array<Column, 4> kColumns = {row_column::kName, row_column::kRegistration,
                                               row_column::kTelephone, row_column::kBaud};
-  constexpr std::size_t kWholeRowText = row_column::kBaud.first + row_column::kBaud.width - 1;
+  [[maybe_unused]] constexpr std::size_t kWholeRowText =
+      row_column::kBaud.first + row_column::kBaud.width - 1;
 
   // A RowText that fills every column (as every staged one does) gives the row of a blank
   // RowText with the columns' data laid over the blanks: one copy of that row, and one
@@ -145,22 +147,13 @@ void AppendBoardRow(std::string_view row_text, std::string& line) {
     blank.row += kClose;
     return blank;
   }();
-  if (row_text.size() >= kWholeRowText) {
-    const std::size_t start = line.size();
-    line += kTemplate.row;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-      std::memcpy(line.data() + start + kTemplate.data_at[i],
-                  row_text.data() + kColumns[i].first - 1, kColumns[i].width);
-    }
-    return;
-  }
-
-  line += kOpen;
+  assert(row_text.size() >= kWholeRowText && "a staging record always holds a whole RowText");
+  const std::size_t start = line.size();
+  line += kTemplate.row;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    if (i > 0) line += kBetween;
-    line += Field(row_text, kColumns[i]);
+    std::memcpy(line.data() + start + kTemplate.data_at[i], row_text.data() + kColumns[i].first - 1,
+                kColumns[i].width);
   }
-  line += kClose;
 }
 
 }  // namespace pelmar

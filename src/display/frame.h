@@ -27,7 +27,8 @@ std::string TitleBar();
 std::string HeadingLine();
 std::string BottomBorder();
 std::string FooterBar();
-// Appends to `line` the board row of `row_text`.
+// Appends to `line` the board row of `row_text`, a whole RowText of 59 characters (as every
+// staging record holds).
 void AppendBoardRow(std::string_view row_text, std::string& line);
 
 }  // namespace pelmar

@@ -6,7 +6,6 @@
 #include "display/display_writer.h"
 #include "display/frame.h"
 #include "stage/record_file.h"
-#include "stage/stage.h"
 #include "stage/staging_format.h"
 
 namespace pelmar {
@@ -21,6 +20,8 @@ void PutLine(DisplayWriter& display, std::string_view line) {
 }
 
 }  // namespace
+
+std::uint64_t PageCount(std::uint64_t boards) { return (boards + kRowsPerPage - 1) / kRowsPerPage; }
 
 std::string PictureNumber(std::uint64_t n) {
   std::string digits = std::to_string(n);

@@ -12,6 +12,12 @@ namespace pelmar {
 
 inline constexpr std::string_view kDisplayExtension = ".BBS";
 
+// The boards on a page of the display file.
+inline constexpr std::uint64_t kRowsPerPage = 15;
+
+// The number of pages for `boards` boards: kRowsPerPage to a page, rounded up.
+std::uint64_t PageCount(std::uint64_t boards);
+
 // The number `n` in the picture "##": right-aligned in two places (" 7", "12"); a number
 // of three or more digits does not fit and is written in full after a "%" ("%100").
 std::string PictureNumber(std::uint64_t n);

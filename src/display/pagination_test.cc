@@ -117,5 +117,11 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
   }
 }
 
+TEST(PaginationTest, PagesOfFifteen) {
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {0, 0}, {1, 1}, {14, 1}, {15, 1}, {16, 2}, {30, 2}, {31, 3}, {1500, 100}, {1501, 101}};
+  for (auto [boards, pages] : cases) EXPECT_EQ(PageCount(boards), pages) << boards << " boards";
+}
+
 }  // namespace
 }  // namespace pelmar

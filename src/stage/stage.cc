@@ -61,6 +61,4 @@ void StageBoards(RunFiles& files) {
   staging.Close();
 }
 
-std::uint64_t PageCount(std::uint64_t boards) { return (boards + kRowsPerPage - 1) / kRowsPerPage; }
-
 }  // namespace pelmar

@@ -20,11 +20,6 @@ void MakeRowText(std::string_view sort_line, std::string& row_text);
 // emptied first: the file then holds exactly the boards of this run.
 void StageBoards(RunFiles& files);
 
-// The number of pages for `boards` boards, 15 to a page.
-std::uint64_t PageCount(std::uint64_t boards);
-
-inline constexpr std::uint64_t kRowsPerPage = 15;
-
 }  // namespace pelmar
 
 #endif  // PELMAR_STAGE_STAGE_H_

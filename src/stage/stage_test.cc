@@ -110,11 +110,5 @@ TEST(StageTest, RecordCountIgnoresAPartialRecord) {
   EXPECT_EQ(staging.Count(), 3u);
 }
 
-TEST(StageTest, PagesOfFifteen) {
-  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-      {0, 0}, {1, 1}, {14, 1}, {15, 1}, {16, 2}, {30, 2}, {31, 3}, {1500, 100}, {1501, 101}};
-  for (auto [boards, pages] : cases) EXPECT_EQ(PageCount(boards), pages) << boards << " boards";
-}
-
 }  // namespace
 }  // namespace pelmar
