@@ -51,19 +51,6 @@ std::string Report(std::string_view line) {
   return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
 }
 
-// A binary built without AddressSanitizer, whose shadow memory does not fit under an
-// address-space limit.
-std::optional<std::string> BinaryWithoutSanitizer() {
-#ifdef PELMAR_RELEASE_BINARY
-  if (access(PELMAR_RELEASE_BINARY, X_OK) == 0) return PELMAR_RELEASE_BINARY;
-#endif
-#if !defined(__SANITIZE_ADDRESS__)
-  return PELMAR_BINARY;
-#else
-  return std::nullopt;
-#endif
-}
-
 // ---------------------------------------------------------------------------------------
 // What a run writes.
 
@@ -823,14 +810,9 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
     GTEST_SKIP() << c.label << ": making this fault needs root (a mount or another user)";
   }
   std::string binary = PELMAR_BINARY;
-  if (c.start == Start::kSmallAddressSpace) {
-    std::optional<std::string> plain = BinaryWithoutSanitizer();
-    if (!plain) {
-      GTEST_SKIP() << c.label << ": AddressSanitizer reserves more address space than the "
-                   << "limit allows; build the release preset to run this case";
-    }
-    binary = *plain;
-  }
+  // The sanitizers reserve more address space than the limit allows: the same program
+  // built without them, in the same tree.
+  if (c.start == Start::kSmallAddressSpace) binary = PELMAR_PLAIN_BINARY;
   if (c.start == Start::kAsNobody && !NobodyCanRun(binary)) {
     GTEST_SKIP() << c.label << ": user nobody cannot run " << binary;
   }
