@@ -724,6 +724,15 @@ const FaultCase kFixedCases[] = {
      Start::kPlain,
      "Bad file name in module PELMAR10 at address 0006:0001",
      {Output::kWork, Output::kSorted, Output::kStaging}},
+    {"BadFileNameBaseNameWithAnExtension",
+     "the display file's base name is SUPPORT.TXT, which gives SUPPORT.TXT.BBS",
+     false,
+     [](Folder& f) {
+       f.Config({"BOARDS.LST", "SUPPORT.TXT", "0"});
+     },
+     Start::kPlain,
+     "Bad file name in module PELMAR10 at address 0006:0001",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
     {"BadFileNameBoardListWithAPlus",
      "the board-list path holds a \"+\"",
      false,
