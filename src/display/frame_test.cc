@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/display_cells.h"
+
 namespace pelmar {
 namespace {
 
@@ -23,9 +25,7 @@ std::string Line(const std::vector<Piece>& pieces) {
 }
 
 // What the caller's screen shows: the line without its colour codes.
-std::string Cells(const std::string& line) {
-  return std::regex_replace(line, std::regex("@X[0-9A-F]{2}"), "");
-}
+using testing::Cells;
 
 const std::string kRowText =
     " Metropolitan Modem Society Annex! 0500 212-555-0133 14400 ";  // 59 characters

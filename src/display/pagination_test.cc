@@ -8,6 +8,7 @@
 
 #include "display/frame.h"
 #include "stage/record_file.h"
+#include "testing/display_cells.h"
 #include "testing/temp_dir.h"
 #include "textio/run_files.h"
 
@@ -38,9 +39,7 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-std::string Cells(const std::string& line) {
-  return std::regex_replace(line, std::regex("@X[0-9A-F]{2}"), "");
-}
+using testing::Cells;
 
 // A RowText that names its board: " Board 17" and blanks.
 std::string RowTextOf(std::uint64_t n) {
