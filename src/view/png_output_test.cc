@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,14 +219,14 @@ TEST(PngOutputTest, Failures) {
       {"empty display file",
        {"--png", "out", "EMPTY.BBS"},
        0,
-       "pelmar-view: EMPTY.BBS holds nothing to show; no image written\n"},
+       "pelmar-view: EMPTY.BBS holds nothing to show\n"},
   };
   for (const Case& c : cases) {
     testing::ViewRun run = RunViewer(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
-  EXPECT_TRUE(ListFiles("out").empty()) << "no image of the empty file";
+  EXPECT_FALSE(std::filesystem::exists("out")) << "no folder for the empty file";
 }
 
 }  // namespace

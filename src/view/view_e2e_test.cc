@@ -64,7 +64,7 @@ TEST(ViewE2eTest, ExampleOnTheTerminal) {
   EXPECT_EQ(lines[3], first_row) << "first board row";
   EXPECT_EQ(lines[22], PageSeparator(2)) << "page start line of page 2";
 
-  testing::ViewRun coloured = RunViewer({file});
+  testing::ViewRun coloured = RunViewer({"--color=always", file});
   EXPECT_EQ(coloured.exit_code, 0) << "coloured";
   EXPECT_EQ(coloured.err, "") << "coloured";
   EXPECT_EQ(WithoutColours(coloured.out), plain.out) << "colours are all that differs";

@@ -100,6 +100,20 @@ std::string ToTerminal(std::string_view bytes, bool colours, std::size_t piece_s
   return text;
 }
 
+std::vector<ScreenPage> Pages(std::string_view bytes) {
+  DisplayDecoder decoder;
+  std::vector<Token> tokens;
+  decoder.Feed(bytes, tokens);
+  decoder.Finish(tokens);
+  ScreenPageBuilder builder;
+  std::vector<ScreenPage> pages;
+  for (const Token& token : tokens) {
+    if (std::optional<ScreenPage> page = builder.Add(token)) pages.push_back(*page);
+  }
+  if (std::optional<ScreenPage> page = builder.Finish()) pages.push_back(*page);
+  return pages;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {

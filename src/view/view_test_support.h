@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/display_decoder.h"
+#include "view/screen_pages.h"
 
 namespace pelmar::view::testing {
 
@@ -26,6 +27,9 @@ std::string MakeExampleDisplayFile();
 
 // The whole text a terminal gets for `bytes`, fed to the decoder in pieces of `piece_size`.
 std::string ToTerminal(std::string_view bytes, bool colours, std::size_t piece_size = 4096);
+
+// The pages of `bytes`, as the outputs that draw whole pages get them.
+std::vector<ScreenPage> Pages(std::string_view bytes);
 
 // Splits `text` at "\n", without the line ends; a last piece without one is a line too.
 std::vector<std::string> SplitLines(std::string_view text);
