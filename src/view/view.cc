@@ -74,52 +74,10 @@ class FileDescriptor {
   int fd_;
 };
 
-// A file written under a temporary name beside its place and renamed into it when it is
-// complete: a reader, a web server say, never sees half of it, and a run that fails leaves
-// the file as it was. Without Commit the temporary file is removed.
-class WholeFile {
- public:
-  explicit WholeFile(std::string path) : path_(std::move(path)) {}
-  ~WholeFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-  }
-  WholeFile(const WholeFile&) = delete;
-  WholeFile& operator=(const WholeFile&) = delete;
-
-  // Each returns false with errno set when it fails.
-  bool Open() {
-    std::string name = path_ + ".XXXXXX";
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    temporary_ = name;
-    // The permissions the file has, or gets when it is made, as when it is written in place.
-    struct stat old;
-    mode_t mode = 0;
-    if (stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    return fchmod(fd_, mode) == 0;
-  }
-  bool IsOpen() const { return fd_ >= 0; }
-  bool Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
-  bool Commit() {
-    if (close(std::exchange(fd_, -1)) != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) {
-      return false;
-    }
-    temporary_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
-};
+// Creates `path` for writing, or empties it; -1 with errno set when that fails.
+int CreateFile(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 
 // Shows the pages on standard output.
 class TerminalOutput {
@@ -218,7 +176,7 @@ class PageFiles : public PageWriter {
       Complain("cannot draw page " + std::to_string(page.number) + ": " + error);
       return false;
     }
-    FileDescriptor out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor out(CreateFile(path));
     if (out.get() < 0 || !WriteAll(out.get(), bytes) || !out.Close()) {
       Complain("cannot write " + path + ": " + ErrnoText());
       return false;
@@ -235,21 +193,28 @@ class PageFiles : public PageWriter {
   bool folder_made_ = false;
 };
 
-// Writes all pages into one web page and names it on standard output. The file is made
-// when the first page is complete, so a file with nothing to show leaves none behind.
+// Writes the pages into one web page as each is complete, and names it on standard output
+// at the end. The file is made when the first page is complete, so a file with nothing
+// to show leaves none behind.
 class HtmlFile : public PageWriter {
  public:
-  explicit HtmlFile(std::string path) : path_(std::move(path)), file_(path_) {}
+  explicit HtmlFile(std::string path) : path_(std::move(path)) {}
 
   bool Write(const ScreenPage& page) override {
-    if (!file_.IsOpen() && !(file_.Open() && file_.Write(HtmlStart()))) return Fail();
-    if (!file_.Write(HtmlSection(page))) return Fail();
+    std::string html;
+    if (!out_) {
+      out_.emplace(CreateFile(path_));
+      if (out_->get() < 0) return Fail();
+      html = HtmlStart();
+    }
+    html += HtmlSection(page);
+    if (!WriteAll(out_->get(), html)) return Fail();
     WarnIfCut(page, path_);
     return true;
   }
   bool Finish() override {
-    if (!file_.IsOpen()) return true;
-    if (!file_.Write(HtmlEnd()) || !file_.Commit()) return Fail();
+    if (!out_) return true;
+    if (!WriteAll(out_->get(), HtmlEnd()) || !out_->Close()) return Fail();
     return TellStandardOutput(path_ + "\n");
   }
 
@@ -260,7 +225,7 @@ class HtmlFile : public PageWriter {
   }
 
   std::string path_;
-  WholeFile file_;
+  std::optional<FileDescriptor> out_;
 };
 
 // Reads `input` piece by piece into `output`. A file that holds nothing to show, no cell,
