@@ -18,9 +18,6 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr int kDefaultBackground = 0x0;
 constexpr int kDefaultForeground = 0x7;
 
-// DejaVu Sans Mono at 16 pixels is 19 pixels from the top of its ascent to the bottom of its
-// descent, as tall as its full block: at that line height the blocks of one row meet
-// those of the next.
 constexpr std::string_view kStart = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -28,6 +25,9 @@ constexpr std::string_view kStart = R"(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>)";
 
+// DejaVu Sans Mono at 16 pixels is 19 pixels from the top of its ascent to the bottom of
+// its descent, as tall as its full block: at that line height the blocks of one row meet
+// those of the next.
 constexpr std::string_view kStyle = R"(</title>
 <style>
 body{margin:0;padding:8px;font-family:sans-serif}
