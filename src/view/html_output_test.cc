@@ -206,6 +206,11 @@ Colours CellColours(const Image& image, const Frame& frame, int column, int row,
 std::optional<Image> Screenshot(const std::string& html, int width, int height) {
   const std::string chromium = testing::RequireProgram("chromium", "chromium");
   if (chromium.empty()) return std::nullopt;
+  // The cells are found by the font's metrics.
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")) {
+    ADD_FAILURE() << "DejaVu Sans Mono is missing: install the Debian package fonts-dejavu-core";
+    return std::nullopt;
+  }
   const std::string home = std::filesystem::absolute("browser-home").string();
   const std::string profile = std::filesystem::absolute("browser-profile").string();
   std::filesystem::create_directory(home);

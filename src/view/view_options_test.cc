@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace pelmar::view {
 namespace {
 
@@ -168,6 +170,32 @@ TEST(ViewOptionsTest, HelpTellsWhetherImagesCanBeMade) {
   EXPECT_EQ(HelpText(true).find("not in this build"), std::string::npos) << "with images";
   EXPECT_NE(HelpText(false).find("--png DIR"), std::string::npos) << "without images";
   EXPECT_NE(HelpText(false).find("not in this build"), std::string::npos) << "without images";
+}
+
+// Every option the command line takes is in the help text and in the manual page.
+TEST(ViewOptionsTest, HelpAndManualPageNameEveryOption) {
+  const std::optional<std::string> manual =
+      pelmar::testing::ReadFile(std::string(PELMAR_SOURCE_DIR) + "/man/pelmar-view.1");
+  ASSERT_TRUE(manual) << "man/pelmar-view.1";
+  struct Option {
+    const char* help;
+    const char* manual;  // as troff spells it
+  };
+  const Option options[] = {
+      {"--color=WHEN", ".BI \\-\\-color= WHEN"},
+      {"--plain", ".B \\-\\-plain"},
+      {"--png DIR", ".BI \\-\\-png \" DIR\""},
+      {"--ans DIR", ".BI \\-\\-ans \" DIR\""},
+      {"--html FILE.html", ".BI \\-\\-html \" FILE.html\""},
+      {"--help", ".B \\-\\-help"},
+      {"--version", ".B \\-\\-version"},
+  };
+  for (const Option& option : options) {
+    EXPECT_NE(HelpText(true).find(std::string("  ") + option.help), std::string::npos)
+        << option.help;
+    EXPECT_NE(manual->find(std::string("\n.TP\n") + option.manual + "\n"), std::string::npos)
+        << option.manual;
+  }
 }
 
 }  // namespace
