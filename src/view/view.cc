@@ -198,11 +198,19 @@ class PageFiles : public PageWriter {
 // to show leaves none behind.
 class HtmlFile : public PageWriter {
  public:
-  explicit HtmlFile(std::string path) : path_(std::move(path)) {}
+  // `input` is the display file being read, which must not be emptied to make the page.
+  HtmlFile(std::string path, int input) : path_(std::move(path)), input_(input) {}
 
   bool Write(const ScreenPage& page) override {
     std::string html;
     if (!out_) {
+      struct stat target;
+      struct stat source;
+      if (stat(path_.c_str(), &target) == 0 && fstat(input_, &source) == 0 &&
+          target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+        Complain("cannot write " + path_ + ": it is the display file being shown");
+        return false;
+      }
       out_.emplace(CreateFile(path_));
       if (out_->get() < 0) return Fail();
       html = HtmlStart();
@@ -225,6 +233,7 @@ class HtmlFile : public PageWriter {
   }
 
   std::string path_;
+  int input_;
   std::optional<FileDescriptor> out_;
 };
 
@@ -311,7 +320,7 @@ int RunView(const std::vector<std::string>& args) {
       return Show(input.get(), options->file, output);
     }
     case ViewOptions::Output::kHtml: {
-      HtmlFile file(options->target);
+      HtmlFile file(options->target, input.get());
       PageOutput output(file);
       return Show(input.get(), options->file, output);
     }

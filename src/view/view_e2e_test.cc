@@ -20,6 +20,7 @@
 namespace pelmar::view {
 namespace {
 
+using pelmar::testing::ReadFile;
 using pelmar::testing::ScopedTempDir;
 using pelmar::testing::WriteFile;
 using testing::MakeExampleDisplayFile;
@@ -287,6 +288,10 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {"--html", "FOLDER.BBS", "SUPPORT.BBS"},
        "cannot write FOLDER.BBS: Is a directory",
        {}},
+      {"html over the display file itself",
+       {"--html", "./SUPPORT.BBS", "SUPPORT.BBS"},
+       "cannot write ./SUPPORT.BBS: it is the display file being shown",
+       {}},
       {"html on a full disk",
        {"--html", "/dev/full", "SUPPORT.BBS"},
        "cannot write /dev/full: No space left on device",
@@ -310,16 +315,19 @@ TEST(ViewE2eTest, FileOutputFailures) {
                      "cannot write to standard output: No space left on device",
                      output_full});
   }
+  const std::string display_file =
+      "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1B" + std::string(200, 'x') + "\r\n";
   for (const Case& c : cases) {
     ScopedTempDir dir;
     ASSERT_EQ(mkdir("FOLDER.BBS", 0777), 0);
-    WriteFile("SUPPORT.BBS", "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1B" + std::string(200, 'x') + "\r\n");
+    WriteFile("SUPPORT.BBS", display_file);
     WriteFile("taken", "");
     testing::RunSetup setup;
     setup.in_child = c.in_child;
     testing::ViewRun run = RunViewer(c.args, setup);
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.err, "pelmar-view: " + c.err + "\n") << c.name;
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"), display_file) << c.name << ": the display file kept";
     if (c.err.starts_with("cannot open") || c.err.starts_with("cannot read")) {
       EXPECT_EQ(pelmar::testing::ListFiles(),
                 (std::vector<std::string>{"FOLDER.BBS", "SUPPORT.BBS", "taken"}))
