@@ -1,77 +1,56 @@
 #include "view/ansi_pages.h"
 
-#include <utility>
+#include <optional>
 
 #include "view/colour_sequence.h"
+#include "view/sauce.h"
 
 namespace pelmar::view {
 namespace {
 
 constexpr unsigned char kEscape = 27;
-constexpr std::size_t kTabWidth = 8;
+constexpr unsigned char kBrightBackground = 0x80;
 
 }  // namespace
 
-std::optional<AnsiPage> AnsiPageBuilder::Add(const Token& token) {
-  switch (token.kind) {
-    case Token::Kind::kColour:
-      wanted_ = token.value;
-      break;
-    case Token::Kind::kPageStart: {
-      std::optional<AnsiPage> ended = std::exchange(page_, std::nullopt);
-      BeginPageIfNone();
-      blank_start_line_ = true;
-      return ended;
-    }
-    case Token::Kind::kLineEnd:
-      BeginPageIfNone();
-      if (std::exchange(blank_start_line_, false)) break;
-      if (rows_ < kMaxPageRows) {
-        page_->ansi += "\r\n";
-        EndRow();
-      }
-      break;
-    case Token::Kind::kCell:
-      BeginPageIfNone();
-      blank_start_line_ = false;
-      AddCell(token.value);
-      break;
-  }
-  return std::nullopt;
-}
-
-std::optional<AnsiPage> AnsiPageBuilder::Finish() { return std::exchange(page_, std::nullopt); }
-
-void AnsiPageBuilder::BeginPageIfNone() {
-  if (page_) return;
-  page_.emplace();
-  page_->number = ++pages_;
-  rows_ = 0;
-  column_ = 0;
+AnsiArt ToAnsiArt(const ScreenPage& page) {
+  AnsiArt art;
   // Each page is drawn on a fresh screen, in the renderer's default colours.
-  shown_.reset();
+  std::optional<unsigned char> shown;
+  for (const ScreenRow& row : page.rows) {
+    for (const ScreenCell& cell : row.cells) {
+      if (cell.colour != shown) {
+        art.text += AnsiArtColour(*cell.colour);
+        shown = cell.colour;
+        if ((*shown & kBrightBackground) != 0) art.ice_colours = true;
+      }
+      art.text += static_cast<char>(cell.byte == kEscape ? ' ' : cell.byte);
+    }
+    // A wrapped row goes on in the next without a line end, as the renderer wraps too.
+    if (row.end == ScreenRow::End::kWrap) continue;
+    if (shown) art.text += kResetColours;
+    shown.reset();
+    if (row.end == ScreenRow::End::kLineEnd) art.text += "\r\n";
+  }
+  art.lines = page.rows.size();
+  if (art.text.empty()) {
+    art.text = " ";
+    art.lines = 1;
+  }
+  return art;
 }
 
-void AnsiPageBuilder::AddCell(unsigned char byte) {
-  if (rows_ >= kMaxPageRows) {
-    page_->cut = true;
-    return;
-  }
-  if (wanted_ != shown_) {
-    page_->ansi += AnsiArtColour(*wanted_);
-    shown_ = wanted_;
-  }
-  // ESC would begin a sequence for the renderer, which has no way to draw its glyph: it
-  // takes a blank cell instead.
-  page_->ansi += static_cast<char>(byte == kEscape ? ' ' : byte);
-  column_ += byte == '\t' ? kTabWidth - column_ % kTabWidth : 1;
-  // The renderer, like the caller's screen, goes on in the next row after the last column.
-  if (column_ >= kScreenColumns) EndRow();
-}
-
-void AnsiPageBuilder::EndRow() {
-  ++rows_;
-  column_ = 0;
+std::string AnsiArtFile(const AnsiArt& art, int page, std::string_view date) {
+  const std::string title = std::string(kBulletinTitle) + ", page " + std::to_string(page);
+  std::string file = art.text;
+  file += kSauceEndOfText;
+  file += SauceRecord({.title = title,
+                       .date = date,
+                       .file_size = static_cast<std::uint32_t>(art.text.size()),
+                       .width = static_cast<std::uint16_t>(kScreenColumns),
+                       .lines = static_cast<std::uint16_t>(art.lines),
+                       .ice_colours = art.ice_colours});
+  return file;
 }
 
 }  // namespace pelmar::view

@@ -1,15 +1,15 @@
 // Images drawn by the real pelmar-view, read back pixel by pixel.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
 #include "view/ansi_pages.h"
+#include "view/test_image.h"
 #include "view/view_test_support.h"
 
 namespace pelmar::view {
@@ -25,77 +25,24 @@ constexpr int kCellHeight = 16;
 // The screen font's half blocks meet below the seventh of the sixteen pixel rows.
 constexpr int kHalfBlockRows = 7;
 
-// The 16 colours of the PC palette as the renderer draws them.
-constexpr std::uint32_t kBlack = 0x000000;
-constexpr std::uint32_t kBlue = 0x0000AA;
-constexpr std::uint32_t kBrown = 0xAA5500;
-constexpr std::uint32_t kLightGrey = 0xAAAAAA;
-constexpr std::uint32_t kDarkGrey = 0x555555;
-constexpr std::uint32_t kLightCyan = 0x55FFFF;
-constexpr std::uint32_t kLightRed = 0xFF5555;
-constexpr std::uint32_t kYellow = 0xFFFF55;
-constexpr std::uint32_t kBrightWhite = 0xFFFFFF;
+using testing::Colours;
+using testing::Image;
+using testing::kBlack;
+using testing::kBlue;
+using testing::kBrightWhite;
+using testing::kBrown;
+using testing::kDarkGrey;
+using testing::kLightCyan;
+using testing::kLightGrey;
+using testing::kLightRed;
+using testing::kYellow;
+using testing::LinesPerPage;
 
-using Colours = std::set<std::uint32_t>;
-
-class Image {
- public:
-  explicit Image(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-      ADD_FAILURE() << path << ": " << image.message;
-      return;
-    }
-    image.format = PNG_FORMAT_RGB;
-    pixels_.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels_.data(), 0, nullptr)) {
-      ADD_FAILURE() << path << ": " << image.message;
-      pixels_.clear();
-      return;
-    }
-    width_ = static_cast<int>(image.width);
-    height_ = static_cast<int>(image.height);
-  }
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-
-  // The colours in the pixel rows `from` to `to` (exclusive) of the cell at `column`, `row`,
-  // both counted from 0.
-  Colours CellColours(int column, int row, int from = 0, int to = kCellHeight) const {
-    Colours colours;
-    for (int y = row * kCellHeight + from; y < row * kCellHeight + to; ++y) {
-      for (int x = column * kCellWidth; x < (column + 1) * kCellWidth; ++x) {
-        if (x >= width_ || y >= height_) return {};
-        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                static_cast<std::size_t>(x)) *
-                               3;
-        colours.insert(std::uint32_t{pixels_[at]} << 16 | std::uint32_t{pixels_[at + 1]} << 8 |
-                       pixels_[at + 2]);
-      }
-    }
-    return colours;
-  }
-
- private:
-  std::vector<unsigned char> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-};
-
-// The number of lines of each page of a display file, not counting the line of its page
-// start, which shows nothing.
-std::vector<int> LinesPerPage(const std::string& bytes) {
-  std::vector<int> pages;
-  for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    if (bytes.compare(at, end - at, "@X0F@MOREON@@BREAKON@@CLS@") == 0) {
-      pages.push_back(0);
-    } else if (!pages.empty()) {
-      ++pages.back();
-    }
-  }
-  return pages;
+// The colours in the pixel rows `from` to `to` (exclusive) of the cell at `column`, `row`,
+// both counted from 0, of an image drawn in the 8 by 16 screen font.
+Colours CellColours(const Image& image, int column, int row, int from = 0, int to = kCellHeight) {
+  return image.Region(column * kCellWidth, row * kCellHeight + from, (column + 1) * kCellWidth,
+                      row * kCellHeight + to);
 }
 
 TEST(PngOutputTest, ExamplePages) {
@@ -137,23 +84,23 @@ TEST(PngOutputTest, ExamplePages) {
       {"page-number line, P in yellow", 31, 19, {kYellow, kBlack}},
   };
   for (const Cell& cell : cells) {
-    EXPECT_EQ(first.CellColours(cell.column, cell.row), cell.colours) << cell.name;
+    EXPECT_EQ(CellColours(first, cell.column, cell.row), cell.colours) << cell.name;
   }
   // The upper half blocks of the title bar: bright white over light grey.
   for (int column : {1, 24, 48, 72}) {
-    EXPECT_EQ(first.CellColours(column, 0, 0, kHalfBlockRows), Colours{kBrightWhite})
+    EXPECT_EQ(CellColours(first, column, 0, 0, kHalfBlockRows), Colours{kBrightWhite})
         << "title bar half block " << column;
-    EXPECT_EQ(first.CellColours(column, 0, kHalfBlockRows, kCellHeight), Colours{kLightGrey})
+    EXPECT_EQ(CellColours(first, column, 0, kHalfBlockRows, kCellHeight), Colours{kLightGrey})
         << "title bar half block " << column;
   }
-  EXPECT_EQ(second.CellColours(5, 2), (Colours{kLightCyan, kBlue})) << "page 2, G of Golden";
+  EXPECT_EQ(CellColours(second, 5, 2), (Colours{kLightCyan, kBlue})) << "page 2, G of Golden";
 
   // Every frame line, title bar to footer bar, starts with the bright block in column 1 and
   // ends with the dark block in column 74, with nothing after it: the frame lines up.
   for (int row = 0; row < 19; ++row) {
-    EXPECT_EQ(first.CellColours(0, row), Colours{kBrightWhite}) << "row " << row + 1;
-    EXPECT_EQ(first.CellColours(73, row), Colours{kDarkGrey}) << "row " << row + 1;
-    EXPECT_EQ(first.CellColours(74, row), Colours{kBlack}) << "row " << row + 1;
+    EXPECT_EQ(CellColours(first, 0, row), Colours{kBrightWhite}) << "row " << row + 1;
+    EXPECT_EQ(CellColours(first, 73, row), Colours{kDarkGrey}) << "row " << row + 1;
+    EXPECT_EQ(CellColours(first, 74, row), Colours{kBlack}) << "row " << row + 1;
   }
 }
 
@@ -164,8 +111,8 @@ TEST(PngOutputTest, BrightBackground) {
   testing::ViewRun run = RunViewer({"--png", ".", "BRIGHT.BBS"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const Image image("page-01.png");
-  EXPECT_EQ(image.CellColours(0, 0, 0, kHalfBlockRows), Colours{kLightRed}) << "upper half";
-  EXPECT_EQ(image.CellColours(0, 0, kHalfBlockRows, kCellHeight), Colours{kBrown}) << "lower half";
+  EXPECT_EQ(CellColours(image, 0, 0, 0, kHalfBlockRows), Colours{kLightRed}) << "upper half";
+  EXPECT_EQ(CellColours(image, 0, 0, kHalfBlockRows, kCellHeight), Colours{kBrown}) << "lower half";
 }
 
 // A page start right after another leaves a page with nothing on it: a blank screen.
@@ -176,10 +123,10 @@ TEST(PngOutputTest, EmptyPageIsOneBlankRow) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const Image empty("page-01.png");
   EXPECT_EQ(empty.height(), kCellHeight) << "empty page";
-  EXPECT_EQ(empty.CellColours(0, 0), Colours{kBlack}) << "empty page";
+  EXPECT_EQ(CellColours(empty, 0, 0), Colours{kBlack}) << "empty page";
   const Image full("page-02.png");
   EXPECT_EQ(full.height(), kCellHeight) << "page after it";
-  EXPECT_EQ(full.CellColours(0, 0), (Colours{kLightCyan, kBlue})) << "page after it";
+  EXPECT_EQ(CellColours(full, 0, 0), (Colours{kLightCyan, kBlue})) << "page after it";
 }
 
 TEST(PngOutputTest, OverlongPageCutWithAWarning) {
@@ -218,14 +165,14 @@ TEST(PngOutputTest, Failures) {
       {"empty display file",
        {"--png", "out", "EMPTY.BBS"},
        0,
-       "pelmar-view: EMPTY.BBS holds nothing to show; no image written\n"},
+       "pelmar-view: EMPTY.BBS holds nothing to show\n"},
   };
   for (const Case& c : cases) {
     testing::ViewRun run = RunViewer(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
-  EXPECT_TRUE(ListFiles("out").empty()) << "no image of the empty file";
+  EXPECT_FALSE(std::filesystem::exists("out")) << "no folder for the empty file";
 }
 
 }  // namespace

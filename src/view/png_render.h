@@ -11,7 +11,7 @@ namespace pelmar::view {
 // Whether this build can draw images at all.
 bool CanRenderPng();
 
-// Draws `ansi` (an AnsiPage's text) and puts the PNG file's bytes in `png`. An empty page is
+// Draws `ansi` (an AnsiArt's text) and puts the PNG file's bytes in `png`. An empty page is
 // drawn as one blank row. Returns false, with the reason in `error`, when the library fails,
 // or always when CanRenderPng is false.
 bool RenderPng(std::string_view ansi, std::string& png, std::string& error);

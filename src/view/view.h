@@ -1,4 +1,5 @@
-// pelmar-view: shows a display file on the terminal or draws its pages as PNG images.
+// pelmar-view: shows a display file on the terminal, or writes its pages as PNG images,
+// ANSI art files or one web page.
 #ifndef PELMAR_VIEW_VIEW_H_
 #define PELMAR_VIEW_VIEW_H_
 
@@ -8,9 +9,11 @@
 namespace pelmar::view {
 
 // Runs the program on the arguments after its name and returns its exit code: 0 when the
-// file was shown, 1 when the file cannot be read or output cannot be written (one line on
-// standard error says why), 2 when the command line is wrong (the reason and the usage
-// line on standard error). The file is read in pieces, so its size does not matter.
+// file was shown or its pages written, and when it holds nothing to show (a note on
+// standard error says so, and nothing is written); 1 when the file cannot be read or
+// output cannot be written (one line on standard error says why); 2 when the command line
+// is wrong (the reason and the usage lines on standard error). The file is read in pieces,
+// so its size does not matter.
 int RunView(const std::vector<std::string>& args);
 
 }  // namespace pelmar::view

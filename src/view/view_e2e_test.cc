@@ -1,9 +1,12 @@
 // Runs of the real pelmar-view on real files, each in a fresh temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 namespace pelmar::view {
 namespace {
 
+using pelmar::testing::ReadFile;
 using pelmar::testing::ScopedTempDir;
 using pelmar::testing::WriteFile;
 using testing::MakeExampleDisplayFile;
@@ -64,7 +68,7 @@ TEST(ViewE2eTest, ExampleOnTheTerminal) {
   EXPECT_EQ(lines[3], first_row) << "first board row";
   EXPECT_EQ(lines[22], PageSeparator(2)) << "page start line of page 2";
 
-  testing::ViewRun coloured = RunViewer({file});
+  testing::ViewRun coloured = RunViewer({"--color=always", file});
   EXPECT_EQ(coloured.exit_code, 0) << "coloured";
   EXPECT_EQ(coloured.err, "") << "coloured";
   EXPECT_EQ(WithoutColours(coloured.out), plain.out) << "colours are all that differs";
@@ -153,6 +157,191 @@ TEST(ViewE2eTest, UnreadableFile) {
   run = RunViewer({"SUPPORT.BBS"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "pelmar-view: cannot open SUPPORT.BBS: Permission denied\n");
+}
+
+// Colours go to a terminal unless NO_COLOR says otherwise, and never into a file or a pipe,
+// unless asked for.
+TEST(ViewE2eTest, ColourChoice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool on_terminal;
+    std::string no_colour;  // "unset", or NO_COLOR's value
+    bool colours;
+  };
+  const Case cases[] = {
+      {"auto on a terminal", {}, true, "unset", true},
+      {"auto on a terminal, NO_COLOR set", {}, true, "1", false},
+      {"auto on a terminal, NO_COLOR empty", {}, true, "", true},
+      {"auto into a file", {}, false, "unset", false},
+      {"auto named, on a terminal", {"--color=auto"}, true, "unset", true},
+      {"auto named, into a file", {"--color=auto"}, false, "unset", false},
+      {"always into a file", {"--color=always"}, false, "unset", true},
+      {"always, NO_COLOR set", {"--color=always"}, true, "1", true},
+      {"never on a terminal", {"--color=never"}, true, "unset", false},
+      {"plain on a terminal", {"--plain"}, true, "unset", false},
+  };
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1BMidnight\r\n");
+  const std::string plain = PageSeparator(1) + "\nMidnight\n";
+  for (const Case& c : cases) {
+    testing::RunSetup setup;
+    setup.on_terminal = c.on_terminal;
+    setup.environment = {c.no_colour == "unset" ? "NO_COLOR" : "NO_COLOR=" + c.no_colour};
+    std::vector<std::string> args = c.options;
+    args.push_back("SUPPORT.BBS");
+    testing::ViewRun run = RunViewer(args, setup);
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(WithoutColours(run.out), plain) << c.name;
+    EXPECT_EQ(run.out.find("\x1b[44;96mMidnight\x1b[0m") != std::string::npos, c.colours) << c.name;
+  }
+}
+
+// A file with nothing to show gets one note, the same whatever is asked of it, and no
+// folder or file is made for it.
+TEST(ViewE2eTest, NothingToShow) {
+  struct File {
+    const char* name;
+    std::string bytes;
+  };
+  const File files[] = {
+      {"EMPTY.BBS", ""},
+      {"NULS.BBS", std::string(10, '\0')},
+      {"EOF.BBS", "\x1a@CLS@text after the end\r\n"},
+      {"CODES.BBS", "@X1F@MOREON@@BREAKON@@X0E"},
+  };
+  std::vector<std::vector<std::string>> modes = {
+      {}, {"--plain"}, {"--color=always"}, {"--ans", "out"}, {"--html", "out.html"}};
+  if (CanRenderPng()) modes.push_back({"--png", "out"});
+  for (const File& file : files) {
+    for (const std::vector<std::string>& mode : modes) {
+      ScopedTempDir dir;
+      WriteFile(file.name, file.bytes);
+      std::vector<std::string> args = mode;
+      args.push_back(file.name);
+      const std::string name = file.name + (mode.empty() ? "" : " " + mode.front());
+      testing::ViewRun run = RunViewer(args);
+      EXPECT_EQ(run.exit_code, 0) << name;
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_EQ(run.err, "pelmar-view: " + std::string(file.name) + " holds nothing to show\n")
+          << name;
+      EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{file.name}) << name;
+    }
+  }
+}
+
+// Every way the ANSI art files and the web page can fail to be written, made for real,
+// and the one line that says so. What cannot be read is refused before anything is made.
+TEST(ViewE2eTest, FileOutputFailures) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    std::function<void()> in_child;
+  };
+  const auto file_limit = [] {
+    // Writes past 100 bytes fail instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const auto output_full = [] { dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); };
+  std::vector<Case> cases = {
+      {"missing display file, ans",
+       {"--ans", "out", "NOPE.BBS"},
+       "cannot open NOPE.BBS: No such file or directory",
+       {}},
+      {"missing display file, html",
+       {"--html", "out.html", "NOPE.BBS"},
+       "cannot open NOPE.BBS: No such file or directory",
+       {}},
+      {"display file is a folder, ans",
+       {"--ans", "out", "FOLDER.BBS"},
+       "cannot read FOLDER.BBS: Is a directory",
+       {}},
+      {"display file is a folder, html",
+       {"--html", "out.html", "FOLDER.BBS"},
+       "cannot read FOLDER.BBS: Is a directory",
+       {}},
+      {"ans folder inside a file",
+       {"--ans", "SUPPORT.BBS/out", "SUPPORT.BBS"},
+       "cannot make the folder SUPPORT.BBS/out: Not a directory",
+       {}},
+      {"ans folder name taken by a file",
+       {"--ans", "taken", "SUPPORT.BBS"},
+       "cannot write taken/page-01.ans: Not a directory",
+       {}},
+      {"ans file too large",
+       {"--ans", "out", "SUPPORT.BBS"},
+       "cannot write out/page-01.ans: File too large",
+       file_limit},
+      {"ans names to a full standard output",
+       {"--ans", "out", "SUPPORT.BBS"},
+       "cannot write to standard output: No space left on device",
+       output_full},
+      {"html in a missing folder",
+       {"--html", "nowhere/out.html", "SUPPORT.BBS"},
+       "cannot write nowhere/out.html: No such file or directory",
+       {}},
+      {"html file name taken by a folder",
+       {"--html", "FOLDER.BBS", "SUPPORT.BBS"},
+       "cannot write FOLDER.BBS: Is a directory",
+       {}},
+      {"html over the display file itself",
+       {"--html", "./SUPPORT.BBS", "SUPPORT.BBS"},
+       "cannot write ./SUPPORT.BBS: it is the display file being shown",
+       {}},
+      {"html on a full disk",
+       {"--html", "/dev/full", "SUPPORT.BBS"},
+       "cannot write /dev/full: No space left on device",
+       {}},
+      {"html file too large",
+       {"--html", "out.html", "SUPPORT.BBS"},
+       "cannot write out.html: File too large",
+       file_limit},
+      {"html name to a full standard output",
+       {"--html", "out.html", "SUPPORT.BBS"},
+       "cannot write to standard output: No space left on device",
+       output_full},
+  };
+  if (CanRenderPng()) {
+    cases.push_back({"png file too large",
+                     {"--png", "out", "SUPPORT.BBS"},
+                     "cannot write out/page-01.png: File too large",
+                     file_limit});
+    cases.push_back({"png names to a full standard output",
+                     {"--png", "out", "SUPPORT.BBS"},
+                     "cannot write to standard output: No space left on device",
+                     output_full});
+  }
+  const std::string display_file =
+      "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1B" + std::string(200, 'x') + "\r\n";
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    ASSERT_EQ(mkdir("FOLDER.BBS", 0777), 0);
+    WriteFile("SUPPORT.BBS", display_file);
+    WriteFile("taken", "");
+    testing::RunSetup setup;
+    setup.in_child = c.in_child;
+    testing::ViewRun run = RunViewer(c.args, setup);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, "pelmar-view: " + c.err + "\n") << c.name;
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"), display_file) << c.name << ": the display file kept";
+    if (c.err.starts_with("cannot open") || c.err.starts_with("cannot read")) {
+      EXPECT_EQ(pelmar::testing::ListFiles(),
+                (std::vector<std::string>{"FOLDER.BBS", "SUPPORT.BBS", "taken"}))
+          << c.name << ": nothing made";
+    }
+  }
+}
+
+TEST(ViewE2eTest, Version) {
+  ScopedTempDir dir;
+  testing::ViewRun run = RunViewer({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "pelmar-view 1.0\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(ViewE2eTest, Help) {
