@@ -154,21 +154,21 @@ class Folder {
   void LongLine(std::size_t tail) { long_line_tail_ = tail; }
 
   // --- more entries of the folder.
-  void File(std::string name, std::string bytes, mode_t mode = 0644) {
+  void File(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
     extra_bytes_ += bytes.size();
-    steps_.push_back([this, name, bytes, mode] {
+    steps_.emplace_back([this, name, bytes, mode] {
       WriteFile(At(name), bytes);
       chmod(At(name).c_str(), mode);
     });
   }
-  void Dir(std::string name) {
-    steps_.push_back([this, name] { fs::create_directory(At(name)); });
+  void Dir(const std::string& name) {
+    steps_.emplace_back([this, name] { fs::create_directory(At(name)); });
   }
-  void Symlink(std::string name, std::string target) {
-    steps_.push_back([this, name, target] { fs::create_symlink(target, At(name)); });
+  void Symlink(const std::string& name, const std::string& target) {
+    steps_.emplace_back([this, name, target] { fs::create_symlink(target, At(name)); });
   }
-  void Socket(std::string name) {
-    steps_.push_back([this, name] {
+  void Socket(const std::string& name) {
+    steps_.emplace_back([this, name] {
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
       ASSERT_LT(At(name).size(), sizeof address.sun_path) << "the folder's path is too long";
@@ -179,17 +179,17 @@ class Folder {
       close(fd);
     });
   }
-  void HardLink(std::string name, std::string existing) {
-    steps_.push_back([this, name, existing] { fs::create_hard_link(At(existing), At(name)); });
+  void HardLink(const std::string& name, const std::string& existing) {
+    steps_.emplace_back([this, name, existing] { fs::create_hard_link(At(existing), At(name)); });
   }
-  void Fifo(std::string name) {
-    steps_.push_back([this, name] { ASSERT_EQ(mkfifo(At(name).c_str(), 0644), 0); });
+  void Fifo(const std::string& name) {
+    steps_.emplace_back([this, name] { ASSERT_EQ(mkfifo(At(name).c_str(), 0644), 0); });
   }
   // `name` is a device: a symbolic link to /dev/null.
-  void Device(std::string name) { Symlink(std::move(name), "/dev/null"); }
+  void Device(const std::string& name) { Symlink(name, "/dev/null"); }
   // Another run holds `name` locked while the run starts.
-  void LockedByAnotherRun(std::string name) {
-    steps_.push_back([this, name] {
+  void LockedByAnotherRun(const std::string& name) {
+    steps_.emplace_back([this, name] {
       lock_fd_ = open(At(name).c_str(), O_RDONLY | O_CLOEXEC);
       ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
     });
@@ -773,7 +773,7 @@ std::vector<FaultCase> KindCases() {
   struct Kind {
     const char* name;
     const char* text;
-    void (Folder::*make)(std::string);
+    void (Folder::*make)(const std::string&);
   };
   const Kind kinds[] = {
       {"Fifo", "Device unavailable", &Folder::Fifo},

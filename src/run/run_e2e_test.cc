@@ -48,7 +48,7 @@ TEST(RunTest, ScratchFilesOfAnEarlierRunAreReplacedAndRemoved) {
   WriteFile("PELMAR.CFG", DosLines({"boards.lst", "support", "0"}));
   WriteFile("BOARDS.LST", DosLines({Board("Only Board", "0001", "212-555-0101")}));
   // What an interrupted run left: a staging file of 40 records and stale work files.
-  WriteFile("OUTPLM.BIN", std::string(40 * 128, 'x'));
+  WriteFile("OUTPLM.BIN", std::string(std::size_t{40} * 128, 'x'));
   WriteFile("outplm.bak", "stale\r\n");
   WriteFile("OUTPLM.DAT", "stale\r\n");
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -188,7 +189,7 @@ Colours CellColours(const Image& image, const Frame& frame, int column, int row,
   const int quarter = frame.cell_height / 4;
   switch (part) {
     case Part::kWhole:
-      return image.Region(frame.left + static_cast<int>(column * frame.cell_width + 0.5), y,
+      return image.Region(frame.left + static_cast<int>(std::lround(column * frame.cell_width)), y,
                           frame.left + static_cast<int>((column + 1) * frame.cell_width),
                           y + frame.cell_height);
     case Part::kMiddle:

@@ -129,7 +129,10 @@ TEST(Cp437Test, Glyphs) {
 // The C library's own table of the code page agrees on every byte above 127.
 TEST(Cp437Test, AgreesWithTheSystemConverter) {
   iconv_t converter = iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter here";
+  // iconv_open says it has no such converter with (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    GTEST_SKIP() << "no CP437 converter here";
+  }
   for (int byte = 128; byte < 256; ++byte) {
     char in = static_cast<char>(byte);
     char out[8] = {};

@@ -24,7 +24,7 @@
 namespace pelmar::view {
 namespace {
 
-constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 

@@ -155,7 +155,7 @@ std::string MakeExampleDisplayFile() {
   }
   pelmar::testing::RunResult result = pelmar::testing::RunPelmar();
   EXPECT_EQ(result.exit_code, 0) << "pelmar on the example wrote:\n" << result.output;
-  const std::string name = "SUPPORT.BBS";
+  std::string name = "SUPPORT.BBS";
   EXPECT_TRUE(std::filesystem::exists(name)) << "pelmar wrote no " << name;
   return name;
 }
