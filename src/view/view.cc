@@ -186,7 +186,9 @@ int RunView(const std::vector<std::string>& args) {
   }
   const bool png = options->output == ViewOptions::Output::kPng;
   if (png && !CanRenderPng()) {
-    Complain("--png is not available: this pelmar-view was built without libansilove");
+    Complain(
+        "--png is not available: this pelmar-view was built without libansilove; install "
+        "libansilove-dev and build it again");
     return kExitFailure;
   }
 
