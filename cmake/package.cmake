@@ -28,8 +28,11 @@ set(CPACK_PELMAR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
 include(CPack)
 
 # The package as built from the release tree (the Makefile's test target builds it
-# first), and `make install` with `make uninstall`. Both use build/release.
+# first), and `make install` with `make uninstall`: both use build/release. And the
+# set-up script that every make target starts with, against stand-ins for apt-get.
 if(BUILD_TESTING)
+  add_test(NAME pelmar.Setup
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/setup_test.sh ${PROJECT_SOURCE_DIR})
   add_test(NAME pelmar.Package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package_test.sh
             ${PROJECT_SOURCE_DIR}/build/release ${PROJECT_SOURCE_DIR})
