@@ -1,54 +1,86 @@
-# A thin wrapper over the CMake presets (see CMakePresets.json).
-.PHONY: demo test fuzz bench install release dev clean tools-build tools-test
+# A thin wrapper over the CMake presets (see CMakePresets.json). Each target first has
+# tools/setup.sh make sure of the Debian packages it needs.
+.PHONY: all release dev demo test fuzz bench package install uninstall lint clean
 
 PREFIX ?= /usr/local
+SETUP = @tools/setup.sh
 
-define require
-	@command -v $(1) >/dev/null 2>&1 || { echo "pelmar: $(1) is missing; install the Debian packages: $(2)"; exit 1; }
-endef
-
-tools-build:
-	$(call require,cmake,cmake)
-	$(call require,ninja,ninja-build)
-	$(call require,g++,g++)
-
-tools-test: tools-build
-	@test -f /usr/include/gtest/gtest.h || { echo "pelmar: GoogleTest is missing; install the Debian packages: libgtest-dev"; exit 1; }
-
-release: tools-build
+# The configure steps print only what matters: a missing library says so on its own.
+define build-release
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
-
-dev: tools-test
+endef
+define build-dev
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev
+endef
+
+# The release programs, build/release/pelmar and build/release/pelmar-view.
+all: release
+release:
+	$(SETUP) build
+	$(build-release)
+
+dev:
+	$(SETUP) build tests images
+	$(build-dev)
 
 # Runs the example in a fresh build/demo/ and shows what the run left.
-demo: release
+demo:
+	$(SETUP) build images
+	$(build-release)
 	@tools/demo.sh build/release example build/demo
 
-# Every test under the sanitizers, then each fuzz target for a while (longer in CI). The
-# release build is there for the runs under an address-space limit, which the sanitizer's
-# own reservations would not fit into.
-test: dev release
+# Every test under the sanitizers, the package among them, then each fuzz target for a
+# while (longer in CI). The release build is there for the package test.
+test:
+	$(SETUP) build tests images fuzzing packaging
+	$(build-dev)
+	$(build-release)
 	@ctest --preset dev
-	@$(if $(CI),fuzz/run.sh 30,FUZZ_OPTIONAL=1 fuzz/run.sh 5)
+	@fuzz/run.sh $(if $(CI),30,5)
 
 FUZZ_SECONDS ?= 60
-fuzz: tools-build
+fuzz:
+	$(SETUP) build fuzzing
 	@fuzz/run.sh $(FUZZ_SECONDS)
 
 # Times the program, on all cores and on two, against two shell pipelines doing the same
 # job (one of them on all cores) and against the file I/O its design needs, on generated
 # board lists of up to 10,000,000 lines, and three costly settings against ordinary twins
 # (about four minutes, about 6 GB free under build/bench/). See README.md, Performance.
-bench: release
-	$(call require,mawk,mawk)
+bench:
+	$(SETUP) build bench
+	$(build-release)
 	@sh bench/run.sh build/release
 
-# Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/examples/.
-install: release
+# The Debian package build/package/pelmar_VERSION_ARCH.deb, checked by lintian.
+package:
+	$(SETUP) build images packaging
+	$(build-release)
+	@tools/package.sh build/release build/package
+
+# Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/.
+# CMake's list of the installed files is kept as $(INSTALLED) for uninstall (packaging
+# would overwrite the one in build/release/).
+INSTALLED ?= build/installed-files.txt
+install:
+	$(SETUP) build
+	$(build-release)
 	@cmake --install build/release --prefix "$(PREFIX)"
+	@cp build/release/install_manifest.txt "$(INSTALLED)"
+
+# Removes what the last install put in place.
+uninstall:
+	@cmake -DMANIFEST="$(INSTALLED)" -P cmake/uninstall.cmake
+
+# clang-tidy with the checks of .clang-tidy on every source of src/ and fuzz/; any
+# finding fails.
+lint:
+	$(SETUP) build tests images lint
+	@cmake -S . -B build/lint -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@tools/lint.sh build/lint
 
 clean:
 	rm -rf build

@@ -12,3 +12,8 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmar/examples)
+# The manual pages name the example folder where it is installed, under the prefix of the
+# install itself (a package's /usr, or the prefix given to `cmake --install`).
+install(CODE "set(pelmar_man_dir \"${CMAKE_INSTALL_MANDIR}/man1\")
+set(pelmar_examples_dir \"${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmar/examples\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/man_examples.cmake)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs pelmar on a copy of the example folder and shows what the run left behind.
+# Runs pelmar on a copy of the example folder and shows what the run left behind: the
+# display file drawn as images, then as a caller sees it.
 # Usage: tools/demo.sh BUILD_DIR EXAMPLE_DIR DEMO_DIR
 set -u
 build=$1 example=$2 demo=$3
@@ -19,7 +20,15 @@ echo
 # Board rows are the lines with the blue inner edge block; every page starts with @CLS@.
 boards=$(grep -c '@X01' "$display")
 pages=$(grep -c '@CLS@' "$display")
-echo "$(basename "$display"): $boards boards on $pages pages, as a caller sees them:"
+echo "$(basename "$display"): $boards boards on $pages pages, drawn as images by pelmar-view --png:"
+if images=$("../../$build/pelmar-view" --png pages "$display" 2>&1); then
+  echo "$images" | sed "s|^|  $demo/|"
+else
+  echo "$images"
+  status=1
+fi
 echo
-"../../$build/pelmar-view" "$display"
+echo "and as a caller sees them:"
+echo
+"../../$build/pelmar-view" "$display" || status=1
 exit "$status"

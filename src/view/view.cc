@@ -297,7 +297,9 @@ int RunView(const std::vector<std::string>& args) {
   }
   if (options->version) return WriteAll(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
   if (options->output == ViewOptions::Output::kPng && !CanRenderPng()) {
-    Complain("--png is not available: this pelmar-view was built without libansilove");
+    Complain(
+        "--png is not available: this pelmar-view was built without libansilove; install "
+        "libansilove-dev and build it again");
     return kExitFailure;
   }
 

@@ -364,7 +364,7 @@ TEST(ViewE2eTest, ImagesAskedOfABuildWithoutThem) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
             "pelmar-view: --png is not available: this pelmar-view was built without "
-            "libansilove\n");
+            "libansilove; install libansilove-dev and build it again\n");
   EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{"SUPPORT.BBS"});
 #endif
 }

@@ -1,0 +1,44 @@
+# The Debian package that `make package` builds with CPack: whatever `cmake --install`
+# puts under /usr, the programs stripped, plus what Debian asks of every package
+# (cmake/deb_files.cmake adds it to the staged tree).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pelmar)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "The pelmar authors <pelmar@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "support-board bulletin writer for bulletin-board systems")
+# Read here: CPack would escape the quotes of a description file for XML.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A Debian revision, so that the Debian changelog belongs in the package (the entry in
+# cmake/debian/changelog names the same version).
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_files.cmake)
+# Read by deb_files.cmake.
+set(CPACK_PELMAR_STRIP ${CMAKE_STRIP})
+set(CPACK_PELMAR_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PELMAR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+include(CPack)
+
+# The package as built from the release tree (the Makefile's test target builds it
+# first), and `make install` with `make uninstall`: both use build/release. And the
+# set-up script that every make target starts with, against stand-ins for apt-get.
+if(BUILD_TESTING)
+  add_test(NAME pelmar.Setup
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/setup_test.sh ${PROJECT_SOURCE_DIR})
+  add_test(NAME pelmar.Package
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package_test.sh
+            ${PROJECT_SOURCE_DIR}/build/release ${PROJECT_SOURCE_DIR})
+  add_test(NAME pelmar.InstallUninstall
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/uninstall_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(pelmar.Package pelmar.InstallUninstall PROPERTIES
+    RESOURCE_LOCK release_tree)
+  set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
+endif()

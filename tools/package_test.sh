@@ -1,0 +1,172 @@
+#!/bin/sh
+# Builds the Debian package from the release tree (tools/package.sh, lintian included),
+# checks that it holds exactly the programs, their manual pages, the copyright file, the
+# Debian changelog and the example folder, unpacks it with `dpkg -x` into a temporary
+# folder and runs the unpacked programs on the unpacked example, side by side with the
+# build's own programs on the source's example: same exit status, same output, same
+# files left. Ends with exit code 77 (skipped) when the Debian tools are missing.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 source=$2
+
+# The package's programs, one a line, with what each runs with in the example folder and
+# the exit status that must end it. The lines run in turn in one copy of the folder; every
+# program named here, and no other, is in /usr/bin with its manual page.
+runs='
+0 pelmar
+0 pelmar-view --plain SUPPORT.BBS
+0 pelmar-view --png pages SUPPORT.BBS
+'
+
+for tool in dpkg-deb dpkg-shlibdeps file lintian readelf; do
+  command -v "$tool" >/dev/null 2>&1 || {
+    echo "package: skipped: $tool is missing (make test installs it: tools/setup.sh packaging)"
+    exit 77
+  }
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-package-XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+fail() {
+  echo "package: $*"
+  failed=1
+}
+
+# The package is made of the release build as it stands in the sources.
+if [ ! -f "$build/CPackConfig.cmake" ]; then
+  (cd "$source" && cmake --preset release >/dev/null) || exit 1
+fi
+cmake --build "$build" >"$tmp/build.log" 2>&1 || {
+  cat "$tmp/build.log"
+  echo "package: building $build failed"
+  exit 1
+}
+sh "$source/tools/package.sh" "$build" "$tmp/out" || exit 1
+set -- "$tmp"/out/*.deb
+deb=$1
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+version=$(field Version)
+[ "$(basename "$deb")" = "pelmar_${version}_$(field Architecture).deb" ] ||
+  fail "file name $(basename "$deb") does not follow the package's fields"
+[ "$(field Package)" = pelmar ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+echo "$(field Maintainer)" | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
+  fail "Maintainer '$(field Maintainer)' is no name and address"
+[ "$(field Description | sed -n '$=')" -ge 3 ] || fail "no long description"
+depends=$(field Depends)
+
+# Exactly these files, with these modes, owned by root; and no folder but theirs.
+programs=$(echo "$runs" | awk 'NF { print $2 }' | sort -u)
+{
+  for program in $programs; do
+    echo "-rwxr-xr-x ./usr/bin/$program"
+    echo "-rw-r--r-- ./usr/share/man/man1/$program.1.gz"
+  done
+  echo "-rw-r--r-- ./usr/share/doc/pelmar/copyright"
+  echo "-rw-r--r-- ./usr/share/doc/pelmar/changelog.Debian.gz"
+  for file in "$source"/example/*; do
+    echo "-rw-r--r-- ./usr/share/doc/pelmar/examples/$(basename "$file")"
+  done
+} | sort >"$tmp/expected"
+awk '{ print $2 }' "$tmp/expected" | while read -r path; do
+  while path=$(dirname "$path") && [ "$path" != . ]; do echo "drwxr-xr-x $path/"; done
+done | sort -u >>"$tmp/expected"
+sort -o "$tmp/expected" "$tmp/expected"
+dpkg-deb -c "$deb" >"$tmp/contents" || fail "dpkg-deb -c failed"
+awk '{ print $1, $6 }' "$tmp/contents" | sort >"$tmp/listed"
+diff "$tmp/expected" "$tmp/listed" >"$tmp/diff" ||
+  fail "the package holds other files than expected (< expected, > in the package):
+$(cat "$tmp/diff")"
+awk '$2 != "root/root" { print $6 }' "$tmp/contents" | grep . &&
+  fail "files above not owned by root/root"
+
+root=$tmp/root
+dpkg -x "$deb" "$root" || { fail "dpkg -x failed"; exit 1; }
+
+# The programs: stripped, and every library they need is a dependency.
+for program in $programs; do
+  file=$root/usr/bin/$program
+  [ -f "$file" ] || continue
+  readelf -S "$file" | grep -Eq '\.(symtab|comment)( |$)' && fail "$program is not stripped"
+  for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    owner=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || { fail "$program needs $library, which no package holds"; continue; }
+    echo ", $depends," | grep -q ", $owner[ ,]" ||
+      fail "$program needs $library of $owner, which Depends ($depends) leaves out"
+  done
+done
+
+# Compressed files: gzip -9n keeps neither a name nor a time stamp.
+for file in $(cd "$root" && find . -name '*.gz'); do
+  gzip -t "$root/$file" || fail "$file is no gzip file"
+  [ "$(od -An -tx1 -N8 "$root/$file" | tr -d ' \n')" = 1f8b080000000000 ] ||
+    fail "$file keeps a name or a time stamp (not gzip -9n)"
+done
+
+# The manual pages format cleanly and name the example folder where the package puts it.
+for program in $programs; do
+  page=$root/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || continue
+  zcat "$page" | grep -q '@PELMAR_EXAMPLES_DIR@' && fail "$program.1 keeps a placeholder"
+  if command -v groff >/dev/null 2>&1; then
+    warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "$program.1 does not format cleanly: $warnings"
+  fi
+done
+zcat "$root/usr/share/man/man1/pelmar.1.gz" | grep -Fq 'cp \-r /usr/share/doc/pelmar/examples board' ||
+  fail "pelmar.1 does not name /usr/share/doc/pelmar/examples"
+
+# The copyright file is the licence in the copyright format: its licence paragraph,
+# unfolded, is LICENSE's text after the copyright line.
+copyright=$root/usr/share/doc/pelmar/copyright
+[ "$(sed -n 1p "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright does not start with the Format line"
+notice=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+grep -qx "Copyright: $notice" "$copyright" || fail "copyright lacks 'Copyright: $notice'"
+sed -n '/^License: Expat$/,$p' "$copyright" | sed 1d >"$tmp/licence.folded"
+grep -vn '^ ' "$tmp/licence.folded" && fail "copyright: the licence lines above are not folded"
+sed 's/^ \.$//; s/^ //' "$tmp/licence.folded" >"$tmp/licence"
+sed '1,/^Copyright (c) /d' "$source/LICENSE" | sed '/./,$!d' >"$tmp/licence.expected"
+cmp -s "$tmp/licence" "$tmp/licence.expected" || fail "copyright's licence is not LICENSE's:
+$(diff "$tmp/licence.expected" "$tmp/licence")"
+
+# The Debian changelog parses and its last entry is this version.
+zcat "$root/usr/share/doc/pelmar/changelog.Debian.gz" >"$tmp/changelog"
+logged=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1)
+[ "$logged" = "$version" ] || fail "changelog.Debian.gz's last entry is '$logged', the package $version"
+
+# The unpacked programs on the unpacked example, and the build's on the source's.
+mkdir "$tmp/packaged" "$tmp/built"
+cp "$root"/usr/share/doc/pelmar/examples/* "$tmp/packaged"/
+cp "$source"/example/* "$tmp/built"/
+n=0
+while read -r expected program args; do
+  [ -n "$program" ] || continue
+  n=$((n + 1))
+  # shellcheck disable=SC2086 # the arguments are words
+  (cd "$tmp/packaged" && "$root/usr/bin/$program" $args </dev/null >"$tmp/out.packaged.$n" 2>&1)
+  status=$?
+  [ "$status" -eq "$expected" ] ||
+    fail "unpacked '$program $args' ended with $status, not $expected: $(cat "$tmp/out.packaged.$n")"
+  if [ -x "$build/$program" ]; then
+    # shellcheck disable=SC2086
+    (cd "$tmp/built" && "$build/$program" $args </dev/null >"$tmp/out.built.$n" 2>&1)
+    [ $? -eq "$status" ] || fail "'$program $args' ends differently from the build's"
+    cmp -s "$tmp/out.packaged.$n" "$tmp/out.built.$n" ||
+      fail "'$program $args' writes other output than the build's"
+  else
+    fail "no $build/$program to compare with"
+  fi
+done <<EOF
+$runs
+EOF
+ls "$tmp"/packaged/*.BBS >/dev/null 2>&1 || fail "the unpacked pelmar wrote no display file"
+diff -r "$tmp/packaged" "$tmp/built" >"$tmp/diff" ||
+  fail "the unpacked programs leave other files than the build's: $(cat "$tmp/diff")"
+
+[ "$failed" -eq 0 ] && echo "package: $(basename "$deb") holds $(grep -vc '^d' "$tmp/expected") files as expected; its programs run"
+exit "$failed"

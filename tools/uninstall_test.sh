@@ -1,0 +1,56 @@
+#!/bin/sh
+# `make install` into a fresh prefix, then `make uninstall`: the manual pages name the
+# example folder under that prefix, and uninstall removes every file the install put
+# there and pelmar's own folders, and nothing else.
+# Usage: uninstall_test.sh SOURCE_DIR
+set -u
+source=$1
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-uninstall-XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/the-prefix
+installed=$tmp/installed-files.txt
+failed=0
+fail() {
+  echo "uninstall: $*"
+  failed=1
+}
+# Run from make test as well: the inner make is a make of its own.
+make_() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$source" "$@" </dev/null; }
+
+make_ install PREFIX="$prefix" INSTALLED="$installed" >"$tmp/install.log" 2>&1 || {
+  cat "$tmp/install.log"
+  echo "uninstall: make install failed"
+  exit 1
+}
+[ -s "$installed" ] || { echo "uninstall: make install kept no list of files"; exit 1; }
+while read -r file; do
+  case $file in
+    "$prefix"/*) [ -f "$file" ] || fail "listed but not installed: $file" ;;
+    *) fail "installed outside the prefix: $file" ;;
+  esac
+done <"$installed"
+# The path as a manual page writes it, its hyphens as \-.
+line="cp \\-r $(echo "$prefix" | sed 's/-/\\-/g')/share/doc/pelmar/examples board"
+grep -Fqx "$line" "$prefix/share/man/man1/pelmar.1" ||
+  fail "pelmar.1 does not name the installed examples: $(grep '^cp ' "$prefix/share/man/man1/pelmar.1")"
+[ -f "$prefix/share/doc/pelmar/examples/PELMAR.CFG" ] || fail "no example folder"
+
+# Files of others in the same folders stay.
+mkdir -p "$prefix/share/doc/other" && echo x >"$prefix/share/doc/other/README" &&
+  echo x >"$prefix/bin/other" || exit 1
+make_ uninstall INSTALLED="$installed" >"$tmp/uninstall.log" 2>&1 || {
+  cat "$tmp/uninstall.log"
+  fail "make uninstall failed"
+}
+left=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
+[ "$left" = "./bin/other ./share/doc/other/README " ] || fail "left after uninstall: $left"
+[ ! -e "$prefix/share/doc/pelmar" ] || fail "share/doc/pelmar is still there"
+[ -d "$prefix/bin" ] || fail "uninstall removed bin/"
+[ ! -e "$installed" ] || fail "the list of installed files is still there"
+
+# A second uninstall has nothing to remove, and says so.
+make_ uninstall INSTALLED="$installed" >"$tmp/again.log" 2>&1 && fail "a second uninstall succeeded"
+grep -q "nothing to uninstall" "$tmp/again.log" || fail "a second uninstall says: $(cat "$tmp/again.log")"
+
+[ "$failed" -eq 0 ] && echo "uninstall: make uninstall removed what make install put in $prefix"
+exit "$failed"
