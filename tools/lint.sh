@@ -23,7 +23,7 @@ if run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$PWD/src/" "$PWD/fuzz/" >"$l
   ! grep -qE '(warning|error): ' "$log"; then
   echo "lint: clang-tidy found nothing in src/ and fuzz/"
 else
-  grep -E '(warning|error): ' "$log" | sort -u
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '(warning|error): ' | sort -u
   echo "lint: clang-tidy findings above" >&2
   exit 1
 fi
