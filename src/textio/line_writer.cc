@@ -4,12 +4,14 @@
 #include <utility>
 
 namespace pelmar {
-LineWriter::LineWriter(HostFile file) : file_(std::move(file)), buffer_(new char[kBufferSize]) {}
+
+LineWriter::LineWriter(HostFile file)
+    : file_(std::move(file)), behind_(file_, kBufferSize), buffer_(behind_.Buffer()) {}
 
 LineWriter::~LineWriter() {
-  if (closed_ || !buffer_) return;
+  if (closed_) return;
   try {
-    Flush();
+    behind_.Finish(std::exchange(used_, 0));
   } catch (const RunError&) {
     // The run is already ending with the failure that brought us here.
   }
@@ -19,25 +21,25 @@ void LineWriter::Write(std::string_view bytes) {
   if (bytes.size() > kBufferSize - used_) {
     Flush();
     if (bytes.size() >= kBufferSize) {
-      file_.Write(bytes.data(), bytes.size());
+      behind_.WriteNow(bytes.data(), bytes.size());
       return;
     }
   }
-  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 void LineWriter::EndLine() { Write("\r\n"); }
 
 void LineWriter::Flush() {
-  std::size_t size = used_;
-  used_ = 0;
-  file_.Write(buffer_.get(), size);
+  if (used_ == 0) return;
+  behind_.Write(std::exchange(used_, 0));
+  buffer_ = behind_.Buffer();
 }
 
 void LineWriter::Close() {
   closed_ = true;
-  Flush();
+  behind_.Finish(std::exchange(used_, 0));
   file_.Close();
 }
 

@@ -3,16 +3,18 @@
 #define PELMAR_TEXTIO_LINE_WRITER_H_
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "textio/host_file.h"
+#include "textio/write_behind.h"
 
 namespace pelmar {
 
 // Output is buffered; Close() writes what is left and reports any failure. A writer
 // destroyed without Close() (a failure is ending the run) still writes out what it
-// holds, so the file keeps everything written before the failure.
+// holds, so the file keeps everything written before the failure. A file of more than one
+// buffer is written by a thread of its own while the next buffer fills (see
+// write_behind.h); a failing write is reported by the call after it, with its place.
 class LineWriter {
  public:
   // Large enough that a file's system calls cost little next to copying its bytes.
@@ -33,7 +35,8 @@ class LineWriter {
   void Flush();
 
   HostFile file_;
-  std::unique_ptr<char[]> buffer_;
+  WriteBehind behind_;
+  char* buffer_;
   std::size_t used_ = 0;
   bool closed_ = false;
 };

@@ -1,8 +1,11 @@
 #include "textio/line_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -61,6 +64,50 @@ TEST(LineWriterTest, WriterLeftOpenByAFailureKeepsWhatWasWritten) {
     out.Write("half");
   }
   EXPECT_EQ(ReadFile("OUT.TXT"), "finished line\r\nhalf");
+}
+
+// A file of many buffers is written on a thread of its own: a write that fails there is
+// reported with its place, and the file holds exactly what it would hold without the
+// thread, every byte before the failing write and the part of it that fitted.
+TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
+  ScopedTempDir dir;
+  constexpr rlim_t kLimit = 5 * LineWriter::kBufferSize / 2;
+  std::string expected;
+  for (int i = 0; expected.size() < 4 * LineWriter::kBufferSize; ++i) {
+    expected += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+    expected += "\r\n";
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::optional<RunError> failure;
+  try {
+    RunFiles files;
+    LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile, HostFile::Access::kWrite));
+    std::size_t start = 0;
+    while (start < expected.size()) {
+      const std::size_t end = expected.find("\r\n", start);
+      out.Write(std::string_view(expected).substr(start, end - start));
+      out.EndLine();
+      start = end + 2;
+    }
+    out.Close();
+  } catch (const RunError& error) {
+    failure = error;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+
+  ASSERT_TRUE(failure.has_value()) << "the limit was not met";
+  EXPECT_EQ(failure->text, error_text::kDiskFull);
+  EXPECT_EQ(failure->place.file, FileRole::kSortedFile);
+  EXPECT_EQ(failure->place.op, FileOp::kWrite);
+  const std::string got = ReadFile("BIG.TXT").value_or("");
+  EXPECT_EQ(got.size(), kLimit);
+  EXPECT_TRUE(expected.starts_with(got)) << "the file is not what was written";
 }
 
 }  // namespace
