@@ -11,6 +11,7 @@
 #include "select/board_format.h"
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
+#include "textio/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -113,6 +114,66 @@ void SortKeys(SortKey* first, SortKey* last, int byte, const LineOrder& order) {
   }
 }
 
+// Sorts all `keys`. A large work file is cut into parts by splitters taken from a sorted
+// sample of its lines, each key is moved into its part, and the parts are sorted at once on
+// several threads: every key of a part orders after the splitter before it and before the
+// splitter after it, so the parts in turn are the whole file in order.
+void SortAllKeys(std::vector<SortKey>& keys, const LineOrder& order) {
+  const std::size_t threads = std::min(WorkerCount(), keys.size() / kParallelSortLines);
+  if (threads <= 1) {
+    SortKeys(keys.data(), keys.data() + keys.size(), 0, order);
+    return;
+  }
+  // More parts than threads, so that a thread done with a small part takes another.
+  const std::size_t parts = std::min<std::size_t>(threads * 4, 255);
+  constexpr std::size_t kSamplesPerPart = 32;
+  std::vector<SortKey> sample;
+  sample.reserve(parts * kSamplesPerPart);
+  const std::size_t step = keys.size() / (parts * kSamplesPerPart);
+  for (std::size_t i = 0; i < parts * kSamplesPerPart; ++i) sample.push_back(keys[i * step]);
+  std::sort(sample.begin(), sample.end(), order);
+  std::vector<SortKey> splitters;
+  for (std::size_t p = 1; p < parts; ++p) splitters.push_back(sample[p * kSamplesPerPart]);
+
+  // The part of every key: the number of splitters that do not order after it.
+  std::vector<std::uint8_t> part_of(keys.size());
+  const std::size_t slice = (keys.size() + threads - 1) / threads;
+  ParallelFor(threads, threads, [&](std::size_t t) {
+    const std::size_t end = std::min(keys.size(), (t + 1) * slice);
+    for (std::size_t i = t * slice; i < end; ++i) {
+      part_of[i] = static_cast<std::uint8_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), keys[i], order) - splitters.begin());
+    }
+  });
+  // Every key into its part, in place, as the radix sort moves keys into buckets.
+  std::vector<std::size_t> begin(parts + 1, 0);
+  for (std::uint8_t p : part_of) ++begin[p + 1];
+  for (std::size_t p = 0; p < parts; ++p) begin[p + 1] += begin[p];
+  std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+  for (std::size_t p = 0; p < parts; ++p) {
+    while (next[p] < begin[p + 1]) {
+      std::size_t at = next[p];
+      while (part_of[at] != p) {
+        const std::size_t home = next[part_of[at]]++;
+        std::swap(keys[at], keys[home]);
+        std::swap(part_of[at], part_of[home]);
+      }
+      ++next[p];
+    }
+  }
+  part_of = {};
+  // The largest parts first, so that no thread is left with a big one at the end.
+  std::vector<std::size_t> by_size(parts);
+  for (std::size_t p = 0; p < parts; ++p) by_size[p] = p;
+  std::sort(by_size.begin(), by_size.end(), [&begin](std::size_t a, std::size_t b) {
+    return begin[a + 1] - begin[a] > begin[b + 1] - begin[b];
+  });
+  ParallelFor(parts, threads, [&](std::size_t i) {
+    const std::size_t p = by_size[i];
+    SortKeys(keys.data() + begin[p], keys.data() + begin[p + 1], 0, order);
+  });
+}
+
 }  // namespace
 
 void SortWorkFile(RunFiles& files) {
@@ -130,7 +191,7 @@ void SortWorkFile(RunFiles& files) {
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfMemory, {FileRole::kWorkFile, FileOp::kMemory}};
   }
-  SortKeys(keys.data(), keys.data() + keys.size(), 0, LineOrder(lines));
+  SortAllKeys(keys, LineOrder(lines));
 
   LineWriter sorted(
       files.CreateOutput(kSortedFileName, FileRole::kSortedFile, HostFile::Access::kWrite));

@@ -2,9 +2,14 @@
 #ifndef PELMAR_SELECT_SORT_STEP_H_
 #define PELMAR_SELECT_SORT_STEP_H_
 
+#include <cstddef>
+
 #include "textio/run_files.h"
 
 namespace pelmar {
+
+// Work files of at least this many lines for every thread are sorted on several threads.
+inline constexpr std::size_t kParallelSortLines = std::size_t{1} << 15;
 
 // Writes the lines of OUTPLM.BAK to OUTPLM.DAT, each followed by CR LF, in ascending
 // order of their bytes taken as unsigned values (a line that is a prefix of another comes

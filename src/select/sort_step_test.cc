@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,20 +63,32 @@ TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
   }
 }
 
+// Random lines, many sharing their first bytes: a work file below the size that is sorted
+// on several threads, and one large enough for four of them.
 TEST(SortStepTest, ManyLinesComeOutSorted) {
-  ScopedTempDir dir;
-  std::vector<std::string> lines;
-  std::uint32_t x = 12345;
-  for (int i = 0; i < 20000; ++i) {
-    x = x * 1103515245u + 12345u;
-    lines.push_back(std::to_string(x % 1000) + std::string(x % 7, static_cast<char>('A' + x % 26)));
+  for (const std::size_t count : {std::size_t{20000}, 4 * kParallelSortLines}) {
+    SCOPED_TRACE(std::to_string(count) + " lines");
+    ScopedTempDir dir;
+    std::vector<std::string> lines;
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+      x = x * 1103515245u + 12345u;
+      lines.push_back(std::to_string(x % 1000) +
+                      std::string(x % 7, static_cast<char>('A' + x % 26)) +
+                      (x % 3 == 0 ? "\xe9" : ""));
+    }
+    WriteFile("OUTPLM.BAK", DosLines(lines));
+    RunFiles files;
+    SortWorkFile(files);
+    std::vector<std::string> expected = lines;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::lexicographical_compare(
+          a.begin(), a.end(), b.begin(), b.end(), [](char l, char r) {
+            return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
+          });
+    });
+    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(expected)) << "not in order";
   }
-  WriteFile("OUTPLM.BAK", DosLines(lines));
-  RunFiles files;
-  SortWorkFile(files);
-  std::vector<std::string> expected = lines;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(expected));
 }
 
 }  // namespace
