@@ -16,12 +16,16 @@ std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 }  // namespace
 
 RecordFile::RecordFile(HostFile file)
-    : file_(std::move(file)), role_(file_.role()), block_(new char[kBlockRecords * kRecordSize]) {}
+    : file_(std::move(file)),
+      role_(file_.role()),
+      behind_(file_, kBlockRecords * kRecordSize),
+      block_(behind_.Buffer()),
+      read_block_(kBlockRecords * kRecordSize) {}
 
 RecordFile::~RecordFile() {
-  if (closed_ || !block_) return;
+  if (closed_) return;
   try {
-    Flush();
+    Finish();
   } catch (const RunError&) {
     // The run is already ending with the failure that brought us here.
   }
@@ -30,7 +34,13 @@ RecordFile::~RecordFile() {
 void RecordFile::Flush() {
   if (!dirty_) return;
   dirty_ = false;
-  file_.WriteAt(block_.get(), block_records_ * kRecordSize, Offset(block_first_));
+  behind_.Write(block_records_ * kRecordSize, Offset(block_first_));
+  block_ = behind_.Buffer();
+}
+
+void RecordFile::Finish() {
+  const bool dirty = std::exchange(dirty_, false);
+  behind_.Finish(dirty ? block_records_ * kRecordSize : 0, Offset(block_first_));
 }
 
 void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
@@ -40,7 +50,8 @@ void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
     block_records_ = 0;
     dirty_ = true;
   }
-  char* record = block_.get() + block_records_ * kRecordSize;
+  read_records_ = 0;  // what was read may be written over
+  char* record = block_ + block_records_ * kRecordSize;
   if (row_text.size() == kRowTextSize) {
     // The usual record, with copies of a fixed size that compile to a few moves.
     std::memcpy(record, row_text.data(), kRowTextSize);
@@ -55,24 +66,26 @@ void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
 
 std::string_view RecordFile::Read(std::uint64_t n) {
   if (n == 0) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
-  if (dirty_ || n < block_first_ || n >= block_first_ + block_records_) {
-    Flush();
-    std::size_t got = file_.ReadAt(block_.get(), kBlockRecords * kRecordSize, Offset(n));
-    block_first_ = n;
-    block_records_ = got / kRecordSize;
-    if (block_records_ == 0) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
+  Flush();
+  if (n < read_first_ || n >= read_first_ + read_records_) {
+    behind_.Sync();  // every record handed over is in the file
+    std::size_t got = file_.ReadAt(read_block_.data(), read_block_.size(), Offset(n));
+    read_first_ = n;
+    read_records_ = got / kRecordSize;
+    if (read_records_ == 0) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
   }
-  return {block_.get() + (n - block_first_) * kRecordSize, kRowTextSize};
+  return {read_block_.data() + (n - read_first_) * kRecordSize, kRowTextSize};
 }
 
 std::uint64_t RecordFile::Count() {
   Flush();
+  behind_.Sync();
   return file_.Length() / kRecordSize;
 }
 
 void RecordFile::Close() {
   closed_ = true;
-  Flush();
+  Finish();
   file_.Close();
 }
 

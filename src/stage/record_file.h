@@ -3,15 +3,16 @@
 #define PELMAR_STAGE_RECORD_FILE_H_
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "textio/host_file.h"
+#include "textio/write_behind.h"
 
 namespace pelmar {
 
 // Records are numbered from 1. Runs of consecutive records are written and read in blocks;
-// the bytes of the file are those of one 128-byte write or read per record.
+// the bytes of the file are those of one 128-byte write or read per record. A file of more
+// than one block is written by a thread of its own (see write_behind.h).
 class RecordFile {
  public:
   // Works on `file`: created (read and write) to write records, or opened to read them.
@@ -28,14 +29,21 @@ class RecordFile {
   void Close();
 
  private:
+  // Hands the records written so far over to be written.
   void Flush();
+  // Writes the last block and stops the writing.
+  void Finish();
 
   HostFile file_;
   FileRole role_;
-  std::unique_ptr<char[]> block_;
-  std::uint64_t block_first_ = 0;  // the number of the block's first record
-  std::size_t block_records_ = 0;  // records held in the block
-  bool dirty_ = false;             // the block holds records not yet written
+  WriteBehind behind_;
+  char* block_;                    // the records being written
+  std::uint64_t block_first_ = 0;  // the number of its first record
+  std::size_t block_records_ = 0;  // and how many it holds
+  bool dirty_ = false;             // it holds records not yet handed over
+  AlignedBuffer read_block_;       // the records last read
+  std::uint64_t read_first_ = 0;
+  std::size_t read_records_ = 0;
   bool closed_ = false;
 };
 
