@@ -62,6 +62,8 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
       {31, 3, {"Page  1 of  3", "Page  3 of  3"}},
       {150, 10, {"Page  1 of 10", "Page 10 of 10"}},
       {1500, 100, {"Page  1 of %100", "Page %100 of %100"}},
+      // Enough pages to be made on several threads, in batches, the last one short.
+      {15 * 600 + 7, 601, {"Page  1 of %601", "Page %601 of %601"}},
   };
   const std::string page_start = "@X0F@MOREON@@BREAKON@@CLS@";
   const std::string indent(31, ' ');

@@ -29,7 +29,7 @@ void LineWriter::Write(std::string_view bytes) {
   used_ += bytes.size();
 }
 
-void LineWriter::EndLine() { Write("\r\n"); }
+void LineWriter::EndLine() { Write(kLineEnd); }
 
 void LineWriter::Flush() {
   if (used_ == 0) return;

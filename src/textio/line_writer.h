@@ -10,6 +10,9 @@
 
 namespace pelmar {
 
+// What ends every line of a text file a run writes: CR LF.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Output is buffered; Close() writes what is left and reports any failure. A writer
 // destroyed without Close() (a failure is ending the run) still writes out what it
 // holds, so the file keeps everything written before the failure. A file of more than one
