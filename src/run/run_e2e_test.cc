@@ -43,6 +43,43 @@ TEST(RunTest, ExampleGivesTheExpectedDisplayFileAndLeavesNothingElse) {
   EXPECT_EQ(ReadFile("BOARDS.LST"), boards);
 }
 
+// The example's files as a Unix editor saves them.
+std::string WithLfLineEnds(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST(RunTest, UnixTextFilesGiveTheSameDisplayFileAsDosOnes) {
+  const std::string config = *ReadFile(kExample + "PELMAR.CFG");
+  const std::string boards = *ReadFile(kExample + "BOARDS.LST");
+  const std::string expected =
+      *ReadFile(std::string(PELMAR_SOURCE_DIR) + "/src/run/testdata/SUPPORT.BBS");
+  const struct {
+    const char* name;
+    std::string config;
+    std::string boards;
+  } cases[] = {
+      {"both with LF line ends", WithLfLineEnds(config), WithLfLineEnds(boards)},
+      {"PELMAR.CFG with LF, the board list with CR LF", WithLfLineEnds(config), boards},
+      {"PELMAR.CFG with CR LF, the board list with LF", config, WithLfLineEnds(boards)},
+      {"the board list with LF and a Ctrl-Z then CR LF text after it", config,
+       WithLfLineEnds(boards) + "\x1a" + "ignored\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", c.config);
+    WriteFile("BOARDS.LST", c.boards);
+
+    testing::RunResult run = RunPelmar();
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, kPlainTitle);
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"), expected);
+    EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
+  }
+}
+
 TEST(RunTest, ScratchFilesOfAnEarlierRunAreReplacedAndRemoved) {
   ScopedTempDir dir;
   WriteFile("PELMAR.CFG", DosLines({"boards.lst", "support", "0"}));
