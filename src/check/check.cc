@@ -96,7 +96,7 @@ class Report {
   }
 
  private:
-  static constexpr std::size_t kPiece = 64 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
   std::string text_;
   bool ok_ = true;
 };

@@ -36,7 +36,7 @@ std::map<std::string, std::optional<std::string>> Snapshot(const std::string& di
 
 // A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
 // flag 54, baud 61-65.
-std::string Board(std::string name, std::string tel, std::string flag = "*") {
+std::string Board(std::string name, std::string tel, const std::string& flag = "*") {
   name.resize(33, ' ');
   tel.resize(12, ' ');
   return name + " 0012  " + tel + " " + flag + "      9600";
@@ -157,15 +157,15 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.errors, "");
   const std::string expected_lines[] = {
-      "board list:   lists/Boards.Lst (the file lists/BOARDS.LST, DOS text: lines end at CR or "
-      "CR LF)\n",
+      std::string("board list:   lists/Boards.Lst (the file lists/BOARDS.LST, DOS text: ") +
+          "lines end at CR or CR LF)\n",
       "areas:        212,Z├╝rich, (a board's area code",
       "PELMAR.CFG:4: warning: U+00FC \"ü\" in columns 2-3 is UTF-8",
       "lists/Boards.Lst:2: warning: a tab in column 12: columns count bytes",
-      "lists/Boards.Lst:3: warning: \"Midnight Harbor\": the \"*\" is in column 55, not in "
-      "column 54",
-      "lists/Boards.Lst:4: warning: the line ends at column 52, before the flag in column 54, "
-      "yet holds the telephone number 212-555-0145\n",
+      std::string("lists/Boards.Lst:3: warning: \"Midnight Harbor\": the \"*\" is in ") +
+          "column 55, not in column 54",
+      std::string("lists/Boards.Lst:4: warning: the line ends at column 52, before the ") +
+          "flag in column 54, yet holds the telephone number 212-555-0145\n",
       "lists/Boards.Lst:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
       "lists/Boards.Lst:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
       "lists/Boards.Lst:7: warning: an LF in column 65 does not end the line",

@@ -10,7 +10,7 @@ namespace {
 
 // A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
 // flag 54, baud 61-65.
-std::string BoardLine(std::string name, std::string tel, std::string flag = "*") {
+std::string BoardLine(std::string name, std::string tel, const std::string& flag = "*") {
   name.resize(33, ' ');
   tel.resize(12, ' ');
   return name + " 0012  " + tel + " " + flag + "      19200";
