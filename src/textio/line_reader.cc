@@ -100,8 +100,8 @@ void LineReader::DecideLineEnds() {
   if (found == kNul && end_ > 0) {
     // A Unix text file, or a DOS one whose first CR lies further on. The rest is searched
     // through the same buffer by positioned reads, which leave the file's position where
-    // it is; then the first block is read again. A file that fits in one block, and a DOS
-    // file whose first line does, are decided without a read of their own.
+    // it is; then the first block is read again, unless it was the whole file. A DOS file
+    // whose first line fits in the first block never comes here.
     const std::size_t first_block = end_;
     std::uint64_t offset = first_block;
     while (found == kNul) {
