@@ -172,9 +172,9 @@ std::uint64_t Check(const Options& options, Report& report) {
     ++lines;
     const Selection selection = SelectBoardLine(line, config.area_list, sort_line);
     const std::optional<std::string> warning = LineWarning(line, selection, line_ends);
-    const std::string place = list_name + ":" + std::to_string(lines) + ": ";
+    auto place = [&] { return list_name + ":" + std::to_string(lines) + ": "; };
     if (warning) {
-      report.Line(place + "warning: " + *warning);
+      report.Line(place() + "warning: " + *warning);
       ++warnings;
     }
     if (selection == Selection::kSelected) {
@@ -184,7 +184,7 @@ std::uint64_t Check(const Options& options, Report& report) {
     } else {
       if (selection == Selection::kNotFlagged) ++not_flagged;
       if (selection == Selection::kOtherArea) ++other_area;
-      if (options.all) report.Line(place + "note: " + LeftOutNote(line, selection));
+      if (options.all) report.Line(place() + "note: " + LeftOutNote(line, selection));
     }
   }
   boards.Close();
