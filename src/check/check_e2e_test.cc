@@ -1,6 +1,9 @@
 // Runs of the real pelmar-check in fresh folders: what it says, its exit status, and that
 // it leaves every folder as it found it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -306,6 +309,27 @@ TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(Snapshot("check"), before);
   }
+}
+
+// A check takes the run's lock: while a run holds it, the check fails as a second run would,
+// and the run is not disturbed.
+TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
+  ScopedTempDir dir;
+  CopyExample();
+  const auto before = Snapshot();
+  const int held = open("PELMAR.CFG", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  RunResult check = Check();
+
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.errors,
+            "pelmar-check: Permission denied in module PELMAR10 at address 0001:0009\n");
+  EXPECT_EQ(check.output, "");
+  close(held);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Check().exit_code, 1) << "the example's one warning, once the lock is free";
 }
 
 }  // namespace
