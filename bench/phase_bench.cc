@@ -54,21 +54,37 @@ std::uint64_t TotalSize(const std::vector<std::string>& lines) {
   return size;
 }
 
+std::size_t ReadAllLines() {
+  RunFiles files;
+  LineReader reader(files.OpenInput(kBoardListName, FileRole::kBoardList));
+  std::size_t bytes = 0;
+  while (!reader.AtEnd()) bytes += reader.ReadLine().size();
+  reader.Close();
+  return bytes;
+}
+
 void BM_LineReader(benchmark::State& state) {
   ScratchFolder folder;
   std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
   WriteBytes(std::string(kBoardListName), DosText(lines));
-  for (auto _ : state) {
-    RunFiles files;
-    LineReader reader(files.OpenInput(kBoardListName, FileRole::kBoardList));
-    std::size_t bytes = 0;
-    while (!reader.AtEnd()) bytes += reader.ReadLine().size();
-    reader.Close();
-    benchmark::DoNotOptimize(bytes);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllLines());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(TotalSize(lines)));
 }
 BENCHMARK(BM_LineReader)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The same list with LF line ends: the reader searches the whole file for a CR before it
+// returns the first line.
+void BM_LineReaderUnix(benchmark::State& state) {
+  ScratchFolder folder;
+  std::string text;
+  for (const std::string& line : BoardLines(static_cast<std::uint64_t>(state.range(0)))) {
+    text.append(line).append("\n");
+  }
+  WriteBytes(std::string(kBoardListName), text);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllLines());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LineReaderUnix)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Selection alone: one board-list line in, one SortLine out. The second argument picks
 // the area list: 0 for "0" (all areas), 1 for twenty area codes.

@@ -1,13 +1,15 @@
-# What `cmake --install` puts under the prefix: the two programs, their manual pages and
-# the example folder.
+# What `cmake --install` puts under the prefix: the three programs, their manual pages
+# and the example folder.
 include(GNUInstallDirs)
 
 install(TARGETS pelmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET pelmar-view)
   install(TARGETS pelmar-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+install(TARGETS pelmar-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/man/pelmar.1
+  ${PROJECT_SOURCE_DIR}/man/pelmar-check.1
   ${PROJECT_SOURCE_DIR}/man/pelmar-view.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/

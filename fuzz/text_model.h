@@ -9,12 +9,14 @@
 
 namespace pelmar::fuzz {
 
-// The lines a text file of `bytes` yields, one byte at a time: a CR ends a line and takes
-// the very next byte with it when that is an LF; an LF is data, and so is a CR that comes
-// right after it (NUL bytes in between are already gone); NUL bytes are dropped; a byte 26
-// ends the file; a last line without a line end counts too.
+// The lines a text file of `bytes` yields, one byte at a time. A byte 26 ends the file.
+// When a CR comes before that end, a CR ends a line and takes the very next byte with it
+// when that is an LF; an LF is data, and so is a CR that comes right after it (a NUL in
+// between parts them); otherwise every LF ends a line. NUL bytes are dropped; a last line
+// without a line end counts too.
 inline std::vector<std::string> ModelLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
+  const bool dos = bytes.find('\r') != std::string_view::npos;
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -23,8 +25,12 @@ inline std::vector<std::string> ModelLines(std::string_view bytes) {
     for (;;) {
       if (at == bytes.size()) break;
       const char c = bytes[at++];
-      if (c == '\0') continue;
-      if (c == '\r' && !after_lf) {
+      if (!dos && c == '\n') break;
+      if (c == '\0') {
+        after_lf = false;
+        continue;
+      }
+      if (dos && c == '\r' && !after_lf) {
         if (at < bytes.size() && bytes[at] == '\n') ++at;
         break;
       }

@@ -13,6 +13,7 @@ build=$1 source=$2
 # the exit status that must end it. The lines run in turn in one copy of the folder; every
 # program named here, and no other, is in /usr/bin with its manual page.
 runs='
+1 pelmar-check
 0 pelmar
 0 pelmar-view --plain SUPPORT.BBS
 0 pelmar-view --png pages SUPPORT.BBS

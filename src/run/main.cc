@@ -1,4 +1,9 @@
 // pelmar: writes the support-board bulletin from the board list named in PELMAR.CFG.
-#include "run/run.h"
+#include <string>
+#include <vector>
 
-int main() { return pelmar::Run(); }
+#include "run/command_line.h"
+
+int main(int argc, char** argv) {
+  return pelmar::PelmarMain(std::vector<std::string>(argv + 1, argv + argc));
+}

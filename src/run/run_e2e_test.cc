@@ -43,6 +43,90 @@ TEST(RunTest, ExampleGivesTheExpectedDisplayFileAndLeavesNothingElse) {
   EXPECT_EQ(ReadFile("BOARDS.LST"), boards);
 }
 
+// The example's files as a Unix editor saves them.
+std::string WithLfLineEnds(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST(RunTest, UnixTextFilesGiveTheSameDisplayFileAsDosOnes) {
+  const std::string config = *ReadFile(kExample + "PELMAR.CFG");
+  const std::string boards = *ReadFile(kExample + "BOARDS.LST");
+  const std::string expected =
+      *ReadFile(std::string(PELMAR_SOURCE_DIR) + "/src/run/testdata/SUPPORT.BBS");
+  const struct {
+    const char* name;
+    std::string config;
+    std::string boards;
+  } cases[] = {
+      {"both with LF line ends", WithLfLineEnds(config), WithLfLineEnds(boards)},
+      {"PELMAR.CFG with LF, the board list with CR LF", WithLfLineEnds(config), boards},
+      {"PELMAR.CFG with CR LF, the board list with LF", config, WithLfLineEnds(boards)},
+      {"the board list with LF and a Ctrl-Z then CR LF text after it", config,
+       WithLfLineEnds(boards) + "\x1a" + "ignored\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", c.config);
+    WriteFile("BOARDS.LST", c.boards);
+
+    testing::RunResult run = RunPelmar();
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, kPlainTitle);
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"), expected);
+    EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
+  }
+}
+
+TEST(RunTest, HelpAndVersionAloneAnswerAndTouchNoFile) {
+  const struct {
+    const char* arg;
+    std::string output_start;
+  } cases[] = {
+      {"--help", "usage: pelmar\n\nWrites the support-board bulletin"},
+      {"--version", "pelmar 1.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", *ReadFile(kExample + "PELMAR.CFG"));
+    WriteFile("BOARDS.LST", *ReadFile(kExample + "BOARDS.LST"));
+
+    testing::RunResult run = testing::RunCommandLine(PELMAR_BINARY, {c.arg});
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;
+    EXPECT_EQ(run.output.find(kPlainTitle), std::string::npos) << "no run, no title";
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG"}));
+  }
+  ScopedTempDir dir;
+  testing::RunResult help = testing::RunCommandLine(PELMAR_BINARY, {"--help"});
+  EXPECT_NE(help.output.find("PELMAR.CFG"), std::string::npos) << "where it runs";
+  EXPECT_NE(help.output.find("man pelmar"), std::string::npos) << "where the manual is";
+}
+
+TEST(RunTest, AnyOtherCommandLineIsARunThatIgnoresIt) {
+  const std::vector<std::string> command_lines[] = {
+      {"--help", "--version"}, {"--HELP"}, {"-h"}, {"--version=1"}, {"--help", ""}, {"SUPPORT"},
+  };
+  for (const std::vector<std::string>& args : command_lines) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", *ReadFile(kExample + "PELMAR.CFG"));
+    WriteFile("BOARDS.LST", *ReadFile(kExample + "BOARDS.LST"));
+
+    testing::RunResult run = testing::RunCommandLine(PELMAR_BINARY, args);
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, kPlainTitle);
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"),
+              ReadFile(std::string(PELMAR_SOURCE_DIR) + "/src/run/testdata/SUPPORT.BBS"));
+  }
+}
+
 TEST(RunTest, ScratchFilesOfAnEarlierRunAreReplacedAndRemoved) {
   ScopedTempDir dir;
   WriteFile("PELMAR.CFG", DosLines({"boards.lst", "support", "0"}));

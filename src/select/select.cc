@@ -7,21 +7,22 @@
 
 namespace pelmar {
 
-bool MakeSortLine(std::string_view board_line, std::string_view area_list, std::string& sort_line) {
-  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return false;
+Selection SelectBoardLine(std::string_view board_line, std::string_view area_list,
+                          std::string& sort_line) {
+  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
   std::string_view area_code = Field(board_line, board_column::kAreaCode);
   if (area_list != kAllAreas && area_list.find(area_code) == std::string_view::npos) {
-    return false;
+    return Selection::kOtherArea;
   }
   std::string_view telephone = Field(board_line, board_column::kTelephone);
-  if (telephone.find('-') == std::string_view::npos) return false;
+  if (telephone.find('-') == std::string_view::npos) return Selection::kNoDash;
 
   sort_line.assign(area_code);
   sort_line += Field(board_line, board_column::kRegistration);
   sort_line += Field(board_line, board_column::kName);
   sort_line += Field(telephone, kTelephoneRest);
   sort_line += Field(board_line, board_column::kBaud);
-  return true;
+  return Selection::kSelected;
 }
 
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {

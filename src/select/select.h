@@ -9,10 +9,27 @@
 
 namespace pelmar {
 
-// Builds into `sort_line` the SortLine of one board-list line and returns true when the
-// board is selected: column 54 is "*", its area code occurs in `area_list` as a substring
-// (unless `area_list` is "0", which takes every area), and its telephone field holds a "-".
-bool MakeSortLine(std::string_view board_line, std::string_view area_list, std::string& sort_line);
+// The outcome of the three tests a board-list line meets, in the order they are made.
+enum class Selection {
+  kSelected,
+  kNotFlagged,  // column 54 is not "*" (or the line is shorter)
+  kOtherArea,   // the area code (columns 41-43) does not occur in the AreaList
+  kNoDash,      // the telephone field (columns 41-52) holds no "-"
+};
+
+// Tests one board-list line and, when the board is selected, builds its SortLine into
+// `sort_line` (otherwise `sort_line` is left as it was). Selected means: column 54 is
+// "*", the area code occurs in `area_list` as a substring (unless `area_list` is "0",
+// which takes every area), and the telephone field holds a "-". The first test that
+// fails is the outcome.
+Selection SelectBoardLine(std::string_view board_line, std::string_view area_list,
+                          std::string& sort_line);
+
+// SelectBoardLine(), true when the board is selected.
+inline bool MakeSortLine(std::string_view board_line, std::string_view area_list,
+                         std::string& sort_line) {
+  return SelectBoardLine(board_line, area_list, sort_line) == Selection::kSelected;
+}
 
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every
 // selected board to OUTPLM.BAK, in board-list order. Throws RunError: "File not found"

@@ -124,5 +124,36 @@ TEST(SelectTest, BoardListThatIsTheWorkFileIsAlreadyOpen) {
   EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines({kGotham})) << "the board list is intact";
 }
 
+TEST(SelectTest, TellsWhichTestALineFailsFirst) {
+  const std::string bay = BoardLine("Bay Fog", "0251", "617-555-0114", "*", "9600");
+  const struct {
+    const char* name;
+    std::string line;
+    std::string area_list;
+    Selection expected;
+  } cases[] = {
+      {"selected", kGotham, "212,", Selection::kSelected},
+      {"not flagged", BoardLine("Quiet", "0001", "212-555-0000", " ", "9600"), "212,",
+       Selection::kNotFlagged},
+      {"shorter than 54", kGotham.substr(0, 53), "0", Selection::kNotFlagged},
+      {"an empty line", "", "0", Selection::kNotFlagged},
+      {"other area", bay, "212,415,", Selection::kOtherArea},
+      {"an empty AreaList", kGotham, "", Selection::kOtherArea},
+      {"no dash", BoardLine("Unlisted", "0404", "2125550101", "*", "9600"), "0",
+       Selection::kNoDash},
+      {"not flagged, other area", BoardLine("Quiet", "0001", "617-555-0000", " ", "9600"), "212,",
+       Selection::kNotFlagged},
+      {"other area, no dash", BoardLine("Unlisted", "0404", "6175550101", "*", "9600"), "212,",
+       Selection::kOtherArea},
+  };
+  for (const auto& c : cases) {
+    std::string sort_line = "left over";
+    EXPECT_EQ(SelectBoardLine(c.line, c.area_list, sort_line), c.expected) << c.name;
+    if (c.expected != Selection::kSelected) {
+      EXPECT_EQ(sort_line, "left over") << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelmar

@@ -39,6 +39,7 @@ std::string DosLines(const std::vector<std::string>& lines);
 struct RunResult {
   int exit_code = -1;  // or -1 when the program did not exit normally
   std::string output;  // everything it wrote to standard output
+  std::string errors;  // and to standard error, when RunCommandLine captured it
 };
 
 // Runs the pelmar binary in the current directory with standard input from /dev/null and
@@ -48,6 +49,9 @@ RunResult RunPelmar(const std::function<void()>& in_child = {});
 
 // Runs the program `binary` the way RunPelmar runs the pelmar binary.
 RunResult RunProgram(const std::string& binary, const std::function<void()>& in_child = {});
+
+// Runs `binary` with the arguments `args` as RunProgram does, capturing standard error too.
+RunResult RunCommandLine(const std::string& binary, const std::vector<std::string>& args);
 
 // The title line a run writes when standard output is not a terminal.
 inline constexpr std::string_view kPlainTitle = " Pelmarosa v1.0  by Orvanel \r\n";

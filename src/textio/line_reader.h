@@ -10,11 +10,20 @@
 
 namespace pelmar {
 
-// Lines end at a CR, which takes a directly following LF with it. An LF is data, and so
-// is a CR right after such an LF. NUL bytes are dropped. A byte 26 (Ctrl-Z) ends the file.
-// A last line without a line end is returned whole; lines have no length limit.
+// A byte 26 (Ctrl-Z) ends a file. A file with a CR before its end is a DOS text file:
+// lines end at a CR, which takes the very next byte with it when that is an LF; an LF is
+// data, and so is a CR right after such an LF. A file without one is a Unix text file:
+// every LF ends a line. "Right after" and "very next" look at the bytes as they stand in
+// the file; NUL bytes are then dropped from the lines. A last line without a line end is
+// returned whole (an LF as the last byte of a Unix file leaves no empty line after it);
+// lines have no length limit.
 class LineReader {
  public:
+  enum class LineEnds {
+    kDos,   // a CR comes before the end of the file
+    kUnix,  // none does
+  };
+
   // Reads `file` (opened by RunFiles) from its start.
   explicit LineReader(HostFile file);
 
@@ -26,6 +35,13 @@ class LineReader {
   // when nothing is left, "Out of string space" when the line does not fit in memory.
   std::string_view ReadLine();
 
+  // How the file's lines end. The first read decides it, looking ahead as far as the
+  // first CR or byte 26, without moving on; this reads as AtEnd() does and throws as it.
+  LineEnds line_ends() {
+    AtEnd();
+    return line_ends_;
+  }
+
   // The length of the file in bytes, as it is now.
   std::uint64_t FileLength() { return file_.Length(); }
 
@@ -34,6 +50,8 @@ class LineReader {
  private:
   // Refills the buffer; false at the physical end of the file.
   bool Fill();
+  // Sets line_ends_, with the first block in the buffer.
+  void DecideLineEnds();
 
   HostFile file_;
   FileRole role_;
@@ -41,6 +59,13 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool decided_ = false;
+  LineEnds line_ends_ = LineEnds::kDos;
+  // For line_ends_: which bytes need a decision, the byte that ends a line, and the one
+  // that a line end takes with it when it comes next (CR and LF for DOS text).
+  const bool* special_;  // 256 entries
+  char line_end_ = '\r';
+  int taken_with_end_ = '\n';
   std::string line_;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "view/cp437.h"
+#include "textio/cp437.h"
 
 namespace pelmar::view {
 namespace {

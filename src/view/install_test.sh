@@ -20,10 +20,10 @@ fail() {
 }
 rm -f "$prefix.log"
 
-for program in bin/pelmar bin/pelmar-view; do
+for program in bin/pelmar bin/pelmar-check bin/pelmar-view; do
   [ -x "$prefix/$program" ] || fail "$program is missing or not executable"
 done
-for page in pelmar pelmar-view; do
+for page in pelmar pelmar-check pelmar-view; do
   file=$prefix/share/man/man1/$page.1
   if [ ! -f "$file" ]; then
     fail "share/man/man1/$page.1 is missing"
@@ -38,14 +38,17 @@ for file in "$source"/example/*; do
   cmp -s "$file" "$examples/$name" || fail "share/doc/pelmar/examples/$name is missing or differs"
 done
 unexpected=$(cd "$prefix" && find . -type f | sort | grep -v \
-  -e '^./bin/pelmar$' -e '^./bin/pelmar-view$' \
-  -e '^./share/man/man1/pelmar\.1$' -e '^./share/man/man1/pelmar-view\.1$' \
+  -e '^./bin/pelmar$' -e '^./bin/pelmar-check$' -e '^./bin/pelmar-view$' \
+  -e '^./share/man/man1/pelmar\.1$' -e '^./share/man/man1/pelmar-check\.1$' \
+  -e '^./share/man/man1/pelmar-view\.1$' \
   -e '^./share/doc/pelmar/examples/')
 [ -z "$unexpected" ] || fail "files that do not belong: $unexpected"
 
 # The installed programs work on the installed example.
 run=$prefix/run
 mkdir "$run" && cp "$examples"/* "$run"/ || fail "cannot copy the examples"
+"$prefix/bin/pelmar-check" "$run" | grep -q '^40 lines read: 29 boards listed' ||
+  fail "installed pelmar-check does not explain the example"
 (cd "$run" && "$prefix/bin/pelmar" </dev/null >/dev/null 2>&1) || fail "installed pelmar failed"
 [ -f "$run/SUPPORT.BBS" ] || fail "installed pelmar wrote no SUPPORT.BBS"
 "$prefix/bin/pelmar-view" --plain "$run/SUPPORT.BBS" | grep -q 'Korvan Support Boards' ||

@@ -1,8 +1,8 @@
 #include "view/terminal_encoder.h"
 
 #include "display/display_codes.h"
+#include "textio/cp437.h"
 #include "view/colour_sequence.h"
-#include "view/cp437.h"
 
 namespace pelmar::view {
 

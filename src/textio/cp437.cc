@@ -1,8 +1,8 @@
-#include "view/cp437.h"
+#include "textio/cp437.h"
 
 #include <array>
 
-namespace pelmar::view {
+namespace pelmar {
 namespace {
 
 // The Unicode code point of each byte's glyph, eight bytes to a row.
@@ -82,4 +82,4 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
   return {utf8.bytes.data(), utf8.size};
 }
 
-}  // namespace pelmar::view
+}  // namespace pelmar

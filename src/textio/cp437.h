@@ -1,10 +1,11 @@
-// Code page 437, the character set of display files, in UTF-8 for today's terminals.
-#ifndef PELMAR_VIEW_CP437_H_
-#define PELMAR_VIEW_CP437_H_
+// Code page 437, the character set of every text file of a run, in UTF-8 for today's
+// terminals.
+#ifndef PELMAR_TEXTIO_CP437_H_
+#define PELMAR_TEXTIO_CP437_H_
 
 #include <string_view>
 
-namespace pelmar::view {
+namespace pelmar {
 
 // The UTF-8 of the glyph that code page 437 shows for `byte`. Bytes 1 to 31 and 127 give
 // the glyphs the PC screen shows for them (a smiling face, an arrow, a house), never the
@@ -12,6 +13,6 @@ namespace pelmar::view {
 // a blank.
 std::string_view Cp437ToUtf8(unsigned char byte);
 
-}  // namespace pelmar::view
+}  // namespace pelmar
 
-#endif  // PELMAR_VIEW_CP437_H_
+#endif  // PELMAR_TEXTIO_CP437_H_

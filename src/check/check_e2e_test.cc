@@ -1,0 +1,336 @@
+// Runs of the real pelmar-check in fresh folders: what it says, its exit status, and that
+// it leaves every folder as it found it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace pelmar {
+namespace {
+
+using testing::DosLines;
+using testing::ListFiles;
+using testing::ReadFile;
+using testing::RunCommandLine;
+using testing::RunResult;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const std::string kExample = std::string(PELMAR_SOURCE_DIR) + "/example/";
+
+RunResult Check(const std::vector<std::string>& args = {}) {
+  return RunCommandLine(PELMAR_CHECK_BINARY, args);
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::optional<std::string>> Snapshot(const std::string& dir = ".") {
+  std::map<std::string, std::optional<std::string>> files;
+  for (const std::string& name : ListFiles(dir)) files[name] = ReadFile(dir + "/" + name);
+  return files;
+}
+
+// A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
+// flag 54, baud 61-65.
+std::string Board(std::string name, std::string tel, const std::string& flag = "*") {
+  name.resize(33, ' ');
+  tel.resize(12, ' ');
+  return name + " 0012  " + tel + " " + flag + "      9600";
+}
+
+void CopyExample() {
+  WriteFile("PELMAR.CFG", *ReadFile(kExample + "PELMAR.CFG"));
+  WriteFile("BOARDS.LST", *ReadFile(kExample + "BOARDS.LST"));
+}
+
+std::string WithLfLineEnds(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+const std::string kExampleReport =
+    "board list:   BOARDS.LST (the file BOARDS.LST, DOS text: lines end at CR or CR LF)\n"
+    "display file: SUPPORT.BBS (a new file SUPPORT.BBS)\n"
+    "areas:        212,415,312,617, (a board's area code is chosen when it occurs in this "
+    "text)\n"
+    "BOARDS.LST:15: warning: \"Unlisted Number Lounge\": the telephone field, columns 41-52, "
+    "holds no \"-\": \"3125550101  \"\n"
+    "40 lines read: 29 boards listed, on 2 pages\n"
+    "left out: 6 not flagged, 4 of areas not chosen, 1 with a warning\n"
+    "1 warning\n";
+
+TEST(CheckTest, ExampleFolderIsExplainedAndLeftAsItWas) {
+  ScopedTempDir dir;
+  CopyExample();
+  const auto before = Snapshot();
+
+  RunResult run = Check();
+
+  EXPECT_EQ(run.exit_code, 1) << "the example's unlisted number is a warning";
+  EXPECT_EQ(run.output, kExampleReport);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST(CheckTest, FolderOnTheCommandLineIsReadFromElsewhere) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("board");
+  WriteFile("board/PELMAR.CFG", *ReadFile(kExample + "PELMAR.CFG"));
+  WriteFile("board/BOARDS.LST", *ReadFile(kExample + "BOARDS.LST"));
+  WriteFile("board/SUPPORT.BBS", "an earlier bulletin");
+  const auto before = Snapshot("board");
+
+  RunResult run = Check({"board"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  std::string expected = kExampleReport;
+  expected.replace(expected.find("(a new file SUPPORT.BBS)"), 24,
+                   "(the file SUPPORT.BBS, which a run replaces)");
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(Snapshot("board"), before);
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"board"}));
+}
+
+TEST(CheckTest, AllAddsANoteForEveryLineLeftOutOnPurpose) {
+  ScopedTempDir dir;
+  CopyExample();
+  RunResult run = Check({"--all"});
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string notes[] = {
+      "BOARDS.LST:5: note: \"Hudson Valley Exchange\": not flagged: column 54 holds \" \"\n",
+      "BOARDS.LST:21: note: \"Half Written Entry\": not flagged: the line ends at column 47\n",
+      "BOARDS.LST:28: note: \"Space City Systems\": area \"713\" is not chosen\n",
+  };
+  for (const std::string& note : notes) {
+    EXPECT_NE(run.output.find(note), std::string::npos) << note << "in\n" << run.output;
+  }
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = run.output.find(": note: ", at)) != std::string::npos; ++at) {
+    ++count;
+  }
+  EXPECT_EQ(count, 10u) << "6 not flagged and 4 of other areas";
+  EXPECT_NE(run.output.find(kExampleReport.substr(kExampleReport.find("BOARDS.LST:15:"), 40)),
+            std::string::npos)
+      << "the warning stays";
+}
+
+TEST(CheckTest, UnixTextExampleReadsAsTheDosOne) {
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", WithLfLineEnds(*ReadFile(kExample + "PELMAR.CFG")));
+  WriteFile("BOARDS.LST", WithLfLineEnds(*ReadFile(kExample + "BOARDS.LST")));
+  RunResult run = Check();
+  std::string expected = kExampleReport;
+  expected.replace(expected.find("DOS text: lines end at CR or CR LF"), 34,
+                   "Unix text: lines end at LF");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST(CheckTest, NamesEachMistakeByFileAndLine) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("lists");
+  WriteFile("PELMAR.CFG", DosLines({"lists/Boards.Lst", "SUPPORT", "212", "Z\xc3\xbcrich"}));
+  const std::string gotham = Board("Gotham Relay", "212-555-0145");
+  std::string star_off = Board("Midnight Harbor", "212-555-0178", " ");
+  star_off[54] = '*';
+  WriteFile("lists/BOARDS.LST", DosLines({
+                                    gotham,
+                                    "Byte Bazaar\t0012\t212-555-0102\t*\t2400",
+                                    star_off,
+                                    gotham.substr(0, 52),
+                                    // Padded by letters, so the flag is in column 55.
+                                    "Caf\xc3\xa9" + Board("", "212-555-0163").substr(4),
+                                    Board("Unlisted", "2125550101"),
+                                    // Listed, and the board after the LF is lost.
+                                    gotham + "\n" + gotham,
+                                    Board("Quiet", "212-555-0000", " "),
+                                    Board("Elsewhere", "617-555-0000"),
+                                }));
+  const auto before = Snapshot("lists");
+
+  RunResult run = Check();
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors, "");
+  const std::string expected_lines[] = {
+      std::string("board list:   lists/Boards.Lst (the file lists/BOARDS.LST, DOS text: ") +
+          "lines end at CR or CR LF)\n",
+      "areas:        212,Z├╝rich, (a board's area code",
+      "PELMAR.CFG:4: warning: U+00FC \"ü\" in columns 2-3 is UTF-8",
+      "lists/Boards.Lst:2: warning: a tab in column 12: columns count bytes",
+      std::string("lists/Boards.Lst:3: warning: \"Midnight Harbor\": the \"*\" is in ") +
+          "column 55, not in column 54",
+      std::string("lists/Boards.Lst:4: warning: the line ends at column 52, before the ") +
+          "flag in column 54, yet holds the telephone number 212-555-0145\n",
+      "lists/Boards.Lst:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
+      "lists/Boards.Lst:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
+      "lists/Boards.Lst:7: warning: an LF in column 65 does not end the line",
+      "9 lines read: 2 boards listed, on 1 page\n",
+      "left out: 1 not flagged, 1 of areas not chosen, 5 with a warning\n",
+      "7 warnings\n",
+  };
+  for (const std::string& line : expected_lines) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find(":1: warning"), std::string::npos) << "the clean line is silent";
+  EXPECT_EQ(run.output.find(":8: "), std::string::npos) << "not flagged, on purpose";
+  EXPECT_EQ(run.output.find(":9: "), std::string::npos) << "another area, on purpose";
+  EXPECT_EQ(Snapshot("lists"), before);
+}
+
+TEST(CheckTest, ExitStatus) {
+  const std::string clean = DosLines({Board("Gotham Relay", "212-555-0145")});
+  const struct {
+    const char* name;
+    std::optional<std::string> config;
+    std::string boards;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string output_start;  // what standard output starts with
+    std::string errors;        // standard error, whole
+  } cases[] = {
+      {"a clean list", DosLines({"BOARDS.LST", "SUPPORT", "0"}), clean, {}, 0, "board list:", ""},
+      {"an empty list", DosLines({"BOARDS.LST", "SUPPORT", "0"}), "", {}, 1, "board list:", ""},
+      {"no PELMAR.CFG",
+       std::nullopt,
+       clean,
+       {},
+       1,
+       "",
+       "pelmar-check: File not found in module PELMAR10 at address 0001:0002\n"},
+      {"an unknown option",
+       std::nullopt,
+       clean,
+       {"--colour"},
+       2,
+       "",
+       "pelmar-check: unknown option '--colour'\nusage: pelmar-check [--all] [FOLDER]\n"},
+      {"two folders",
+       std::nullopt,
+       clean,
+       {".", "."},
+       2,
+       "",
+       "pelmar-check: one folder at a time; '.' is one too many\n"
+       "usage: pelmar-check [--all] [FOLDER]\n"},
+      {"a folder that is not there",
+       std::nullopt,
+       clean,
+       {"none"},
+       2,
+       "",
+       "pelmar-check: cannot enter the folder 'none': No such file or directory\n"},
+      {"--help",
+       std::nullopt,
+       clean,
+       {"--help"},
+       0,
+       "usage: pelmar-check [--all] [FOLDER]\n\n",
+       ""},
+      {"--version", std::nullopt, clean, {"--version"}, 0, "pelmar-check 1.0\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (c.config) WriteFile("PELMAR.CFG", *c.config);
+    WriteFile("BOARDS.LST", c.boards);
+    const auto before = Snapshot();
+
+    RunResult run = Check(c.args);
+
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;
+    if (c.output_start.empty()) {
+      EXPECT_EQ(run.output, "");
+    }
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", DosLines({"BOARDS.LST", "SUPPORT", "0"}));
+  WriteFile("BOARDS.LST", clean);
+  EXPECT_EQ(Check().output,
+            "board list:   BOARDS.LST (the file BOARDS.LST, DOS text: lines end at CR or CR LF)\n"
+            "display file: SUPPORT.BBS (a new file SUPPORT.BBS)\n"
+            "areas:        all\n"
+            "1 line read: 1 board listed, on 1 page\n"
+            "left out: 0 not flagged, 0 of areas not chosen, 0 with a warning\n"
+            "no warning\n")
+      << "a clean list: what was understood and the counts, nothing else";
+  WriteFile("BOARDS.LST", "");
+  EXPECT_NE(Check().output.find("BOARDS.LST: warning: the board list is empty"), std::string::npos);
+}
+
+// Where the configuration makes a run fail, the check fails with the run's own report.
+TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
+  const std::string board = Board("Only Board", "212-555-0101");
+  const struct {
+    const char* name;
+    std::string config;
+  } cases[] = {
+      {"PELMAR.CFG of one line", DosLines({"BOARDS.LST"})},
+      {"an empty board-list path", DosLines({"", "SUPPORT"})},
+      {"no board list", DosLines({"NONE.LST", "SUPPORT"})},
+      {"a board list in a missing folder", DosLines({"NONE\\BOARDS.LST", "SUPPORT"})},
+      {"a drive other than C:", DosLines({"D:\\BOARDS.LST", "SUPPORT"})},
+      {"the board list is OUTPLM.BAK", DosLines({"outplm.bak", "SUPPORT", "0"})},
+      {"a base name with an extension", DosLines({"BOARDS.LST", "SUPPORT.TXT", "0"})},
+      {"a base name of ten letters", DosLines({"BOARDS.LST", "SUPPORTERS", "0"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    for (const std::string folder : {"run", "check"}) {
+      std::filesystem::create_directory(folder);
+      WriteFile(folder + "/PELMAR.CFG", c.config);
+      WriteFile(folder + "/BOARDS.LST", DosLines({board}));
+      WriteFile(folder + "/OUTPLM.BAK", DosLines({board}));
+    }
+    const auto before = Snapshot("check");
+    std::filesystem::current_path("run");
+    RunResult run = testing::RunPelmar();
+    std::filesystem::current_path("..");
+    ASSERT_EQ(run.exit_code, 1) << run.output;
+    // The report after the title, without the CR LF around it.
+    const std::string report = run.output.substr(
+        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+
+    RunResult check = Check({"check"});
+
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n");
+    EXPECT_EQ(check.output, "");
+    EXPECT_EQ(Snapshot("check"), before);
+  }
+}
+
+// A check takes the run's lock: while a run holds it, the check fails as a second run would,
+// and the run is not disturbed.
+TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
+  ScopedTempDir dir;
+  CopyExample();
+  const auto before = Snapshot();
+  const int held = open("PELMAR.CFG", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  RunResult check = Check();
+
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.errors,
+            "pelmar-check: Permission denied in module PELMAR10 at address 0001:0009\n");
+  EXPECT_EQ(check.output, "");
+  close(held);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Check().exit_code, 1) << "the example's one warning, once the lock is free";
+}
+
+}  // namespace
+}  // namespace pelmar

@@ -1,0 +1,57 @@
+// The mistakes pelmar-check finds in a board-list line, and what it says about them.
+#ifndef PELMAR_CHECK_LINE_CHECK_H_
+#define PELMAR_CHECK_LINE_CHECK_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "select/select.h"
+#include "textio/line_reader.h"
+
+namespace pelmar::check {
+
+// The columns a run reads from a board-list line: 1 to 65.
+inline constexpr std::size_t kReadColumns = 65;
+
+// A well-formed UTF-8 sequence of two to four bytes, starting at `column` (from 1).
+struct Utf8Sequence {
+  std::size_t column;
+  std::size_t size;
+  char32_t code_point;
+};
+
+// The first UTF-8 sequence in `text`, when every byte above 127 in it belongs to one;
+// nothing otherwise. Code page 437 text seldom passes: its letters are single bytes that
+// UTF-8 never has alone, and of its glyphs only some pairs happen to form a sequence.
+std::optional<Utf8Sequence> FindUtf8(std::string_view text);
+
+// The warning for `sequence`, found in `text`: what it is, that pelmar and the host take
+// text as code page 437, and the command that converts a file.
+std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence);
+
+// Code page 437 text in UTF-8, every byte as the glyph the host shows for it, so that no
+// byte of a file reaches the terminal as a control.
+std::string Cp437Text(std::string_view bytes);
+
+// What is wrong with `line`, a line of a file whose line ends are `line_ends` that
+// selection judged `selection`; nothing when the line shows no mistake. The first of:
+//  - in a DOS text file, an LF in the line (the file mixes line ends);
+//  - a tab in the columns a run reads (columns count bytes);
+//  - UTF-8 in those columns (see FindUtf8; the host shows code page 437);
+//  - for a line not flagged: a "*" in a column near 54 (49 to 59), or a line that ends
+//    before column 54 and holds a telephone number (digits, "-", digits, "-", digits);
+//  - for a flagged board of a chosen area: no "-" in the telephone field.
+// The text is the warning after "FILE:LINE: warning: ". Where the columns are in their
+// places (UTF-8 aside, which moves them), it starts with the board's name.
+std::optional<std::string> LineWarning(std::string_view line, Selection selection,
+                                       LineReader::LineEnds line_ends);
+
+// The note for a line left out for an ordinary reason, `selection` kNotFlagged or
+// kOtherArea: the text after "FILE:LINE: note: ".
+std::string LeftOutNote(std::string_view line, Selection selection);
+
+}  // namespace pelmar::check
+
+#endif  // PELMAR_CHECK_LINE_CHECK_H_
