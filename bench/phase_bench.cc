@@ -94,7 +94,8 @@ void BM_MakeSortLine(benchmark::State& state) {
   std::string sort_line;
   for (auto _ : state) {
     std::size_t selected = 0;
-    for (const std::string& line : lines) selected += MakeSortLine(line, area_list, sort_line);
+    const AreaMatcher areas(area_list);
+    for (const std::string& line : lines) selected += MakeSortLine(line, areas, sort_line);
     benchmark::DoNotOptimize(selected);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));

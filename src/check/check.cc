@@ -166,11 +166,12 @@ std::uint64_t Check(const Options& options, Report& report) {
   std::uint64_t not_flagged = 0;
   std::uint64_t other_area = 0;
   std::uint64_t left_out_with_warning = 0;
+  const AreaMatcher areas(config.area_list);
   std::string sort_line;
   while (!boards.AtEnd()) {
     const std::string_view line = boards.ReadLine();
     ++lines;
-    const Selection selection = SelectBoardLine(line, config.area_list, sort_line);
+    const Selection selection = SelectBoardLine(line, areas, sort_line);
     const std::optional<std::string> warning = LineWarning(line, selection, line_ends);
     auto place = [&] { return list_name + ":" + std::to_string(lines) + ": "; };
     if (warning) {

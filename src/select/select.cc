@@ -7,13 +7,11 @@
 
 namespace pelmar {
 
-Selection SelectBoardLine(std::string_view board_line, std::string_view area_list,
+Selection SelectBoardLine(std::string_view board_line, const AreaMatcher& areas,
                           std::string& sort_line) {
   if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
   std::string_view area_code = Field(board_line, board_column::kAreaCode);
-  if (area_list != kAllAreas && area_list.find(area_code) == std::string_view::npos) {
-    return Selection::kOtherArea;
-  }
+  if (!areas.Contains(area_code)) return Selection::kOtherArea;
   std::string_view telephone = Field(board_line, board_column::kTelephone);
   if (telephone.find('-') == std::string_view::npos) return Selection::kNoDash;
 
@@ -28,9 +26,10 @@ Selection SelectBoardLine(std::string_view board_line, std::string_view area_lis
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
   LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile, HostFile::Access::kWrite));
+  const AreaMatcher areas(area_list);
   std::string sort_line;
   while (!boards.AtEnd()) {
-    if (MakeSortLine(boards.ReadLine(), area_list, sort_line)) {
+    if (MakeSortLine(boards.ReadLine(), areas, sort_line)) {
       work.Write(sort_line);
       work.EndLine();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "select/area_matcher.h"
 #include "textio/run_files.h"
 
 namespace pelmar {
@@ -22,13 +23,23 @@ enum class Selection {
 // "*", the area code occurs in `area_list` as a substring (unless `area_list` is "0",
 // which takes every area), and the telephone field holds a "-". The first test that
 // fails is the outcome.
-Selection SelectBoardLine(std::string_view board_line, std::string_view area_list,
+Selection SelectBoardLine(std::string_view board_line, const AreaMatcher& areas,
                           std::string& sort_line);
+// The same for one line and the AreaList text itself; for many lines, make the
+// AreaMatcher once.
+inline Selection SelectBoardLine(std::string_view board_line, std::string_view area_list,
+                                 std::string& sort_line) {
+  return SelectBoardLine(board_line, AreaMatcher(area_list), sort_line);
+}
 
 // SelectBoardLine(), true when the board is selected.
+inline bool MakeSortLine(std::string_view board_line, const AreaMatcher& areas,
+                         std::string& sort_line) {
+  return SelectBoardLine(board_line, areas, sort_line) == Selection::kSelected;
+}
 inline bool MakeSortLine(std::string_view board_line, std::string_view area_list,
                          std::string& sort_line) {
-  return SelectBoardLine(board_line, area_list, sort_line) == Selection::kSelected;
+  return MakeSortLine(board_line, AreaMatcher(area_list), sort_line);
 }
 
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every

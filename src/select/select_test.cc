@@ -18,8 +18,8 @@ using testing::WriteFile;
 
 // A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
 // flag 54, baud 61-65.
-std::string BoardLine(std::string name, std::string reg, std::string tel, std::string flag,
-                      std::string baud) {
+std::string BoardLine(std::string name, std::string reg, std::string tel, const std::string& flag,
+                      const std::string& baud) {
   name.resize(33, ' ');
   reg.resize(4, ' ');
   tel.resize(12, ' ');
@@ -27,8 +27,8 @@ std::string BoardLine(std::string name, std::string reg, std::string tel, std::s
 }
 
 // A SortLine: area code, registration, name (33), rest of the telephone (9), baud.
-std::string SortLine(std::string area, std::string reg, std::string name, std::string rest,
-                     std::string baud) {
+std::string SortLine(const std::string& area, const std::string& reg, std::string name,
+                     const std::string& rest, const std::string& baud) {
   name.resize(33, ' ');
   return area + reg + name + rest + baud;
 }

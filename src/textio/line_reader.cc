@@ -10,7 +10,6 @@
 namespace pelmar {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
@@ -69,6 +68,19 @@ std::size_t FindSpecial(const char* data, std::size_t from, std::size_t end, con
   return end;
 }
 
+// The index of the first byte in [from, end) that is not NUL, or `end`. A run of NUL bytes
+// (a list padded with them) is passed over eight bytes at a time.
+std::size_t SkipNuls(const char* data, std::size_t from, std::size_t end) {
+  std::size_t i = from;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (word != 0) break;
+  }
+  while (i < end && data[i] == kNul) ++i;
+  return i;
+}
+
 // kCr or kEndOfFile, whichever comes first among `size` bytes, or kNul for neither. A
 // Unix text file is searched whole, so this is two library searches rather than a loop.
 char FindCrOrEndOfFile(const char* data, std::size_t size) {
@@ -84,19 +96,19 @@ char FindCrOrEndOfFile(const char* data, std::size_t size) {
 LineReader::LineReader(HostFile file)
     : file_(std::move(file)),
       role_(file_.role()),
-      buffer_(new char[kBufferSize]),
+      buffer_(kBufferSize),
       special_(kDosSpecial.data()) {}
 
 bool LineReader::Fill() {
   pos_ = 0;
-  end_ = file_.Read(buffer_.get(), kBufferSize);
+  end_ = file_.Read(buffer_.data(), kBufferSize);
   if (!decided_) DecideLineEnds();
   return end_ > 0;
 }
 
 void LineReader::DecideLineEnds() {
   decided_ = true;
-  char found = FindCrOrEndOfFile(buffer_.get(), end_);
+  char found = FindCrOrEndOfFile(buffer_.data(), end_);
   if (found == kNul && end_ > 0) {
     // A Unix text file, or a DOS one whose first CR lies further on. The rest is searched
     // through the same buffer by positioned reads, which leave the file's position where
@@ -105,12 +117,12 @@ void LineReader::DecideLineEnds() {
     const std::size_t first_block = end_;
     std::uint64_t offset = first_block;
     while (found == kNul) {
-      const std::size_t got = file_.ReadAt(buffer_.get(), kBufferSize, offset);
+      const std::size_t got = file_.ReadAt(buffer_.data(), kBufferSize, offset);
       if (got == 0) break;
-      found = FindCrOrEndOfFile(buffer_.get(), got);
+      found = FindCrOrEndOfFile(buffer_.data(), got);
       offset += got;
     }
-    if (offset > first_block) end_ = file_.ReadAt(buffer_.get(), first_block, 0);
+    if (offset > first_block) end_ = file_.ReadAt(buffer_.data(), first_block, 0);
   }
   line_ends_ = found == kCr ? LineEnds::kDos : LineEnds::kUnix;
   if (line_ends_ == LineEnds::kUnix) {
@@ -123,7 +135,7 @@ void LineReader::DecideLineEnds() {
 bool LineReader::AtEnd() {
   if (ended_) return true;
   if (pos_ == end_ && !Fill()) ended_ = true;
-  if (!ended_ && buffer_[pos_] == kEndOfFile) ended_ = true;
+  if (!ended_ && buffer_.data()[pos_] == kEndOfFile) ended_ = true;
   return ended_;
 }
 
@@ -133,7 +145,7 @@ std::string_view LineReader::ReadLine() {
   // with no other byte that needs a decision: such a line is returned where it stands,
   // uncopied.
   {
-    const char* data = buffer_.get();
+    const char* data = buffer_.data();
     const std::size_t stop = FindSpecial(data, pos_, end_, special_);
     if (stop + 1 < end_ && data[stop] == line_end_) {
       std::string_view line(data + pos_, stop - pos_);
@@ -150,7 +162,7 @@ std::string_view LineReader::ReadLine() {
         ended_ = true;
         return line_;
       }
-      const char* data = buffer_.get();
+      const char* data = buffer_.data();
       std::size_t start = pos_;
       pos_ = FindSpecial(data, pos_, end_, special_);
       if (pos_ > start) {
@@ -165,6 +177,7 @@ std::string_view LineReader::ReadLine() {
       }
       ++pos_;
       if (c == kNul) {
+        pos_ = SkipNuls(data, pos_, end_);
         after_lf = false;
         continue;
       }
@@ -177,7 +190,7 @@ std::string_view LineReader::ReadLine() {
       // A CR that ends the line; an LF right after it belongs to the line end.
       if (pos_ == end_ && !Fill()) {
         ended_ = true;
-      } else if (buffer_[pos_] == kLf) {
+      } else if (buffer_.data()[pos_] == kLf) {
         ++pos_;
       }
       return line_;

@@ -2,10 +2,12 @@
 #ifndef PELMAR_TEXTIO_LINE_READER_H_
 #define PELMAR_TEXTIO_LINE_READER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "textio/aligned_buffer.h"
 #include "textio/host_file.h"
 
 namespace pelmar {
@@ -19,6 +21,9 @@ namespace pelmar {
 // lines have no length limit.
 class LineReader {
  public:
+  // The bytes read from the file at a time.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
   enum class LineEnds {
     kDos,   // a CR comes before the end of the file
     kUnix,  // none does
@@ -55,7 +60,7 @@ class LineReader {
 
   HostFile file_;
   FileRole role_;
-  std::unique_ptr<char[]> buffer_;
+  AlignedBuffer buffer_;  // page-aligned: the kernel copies into it at full speed
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

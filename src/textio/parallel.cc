@@ -6,9 +6,7 @@
 
 namespace pelmar {
 
-std::size_t WorkerCount() {
-  return std::max<std::size_t>(1, std::thread::hardware_concurrency());
-}
+std::size_t WorkerCount() { return std::max<std::size_t>(1, std::thread::hardware_concurrency()); }
 
 WorkerPool::WorkerPool(std::size_t threads) : threads_(std::max<std::size_t>(1, threads)) {}
 

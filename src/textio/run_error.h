@@ -16,9 +16,7 @@ class ErrorText {
   constexpr operator std::string_view() const { return text_; }  // NOLINT: a text is a text
   friend constexpr bool operator==(ErrorText, ErrorText) = default;
   friend constexpr bool operator==(ErrorText a, std::string_view b) { return a.text_ == b; }
-  friend std::ostream& operator<<(std::ostream& out, ErrorText text) {
-    return out << text.text_;
-  }
+  friend std::ostream& operator<<(std::ostream& out, ErrorText text) { return out << text.text_; }
 
  private:
   friend struct error_text;

@@ -12,25 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "textio/aligned_buffer.h"
 #include "textio/host_file.h"
 
 namespace pelmar {
-
-// Page-aligned memory for I/O: copies between the page cache and a buffer that starts on
-// a page run at full speed, wherever the allocator would have put it.
-class AlignedBuffer {
- public:
-  explicit AlignedBuffer(std::size_t size);
-  char* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  struct Free {
-    void operator()(char* data) const;
-  };
-  std::unique_ptr<char, Free> data_;
-  std::size_t size_;
-};
 
 // The blocks of one file, written in the order they are handed over, by the caller's
 // thread or, once a file has more than one block, by a writer thread of its own. The file
