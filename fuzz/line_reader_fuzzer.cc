@@ -74,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(failed, "reading at the end fails with \"Input past end of file\"");
   }
+  // The same bytes read from memory, as selection reads the pieces of a large board list,
+  // give the same lines.
+  pelmar::LineReader in_memory(bytes, reader.line_ends(), FileRole::kBoardList);
+  for (const std::string& line : expected) {
+    FUZZ_CHECK(!in_memory.AtEnd() && in_memory.ReadLine() == line, "a text in memory");
+  }
+  FUZZ_CHECK(in_memory.AtEnd(), "a text in memory ends where the file does");
   reader.Close();
   return 0;
 }

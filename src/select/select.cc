@@ -1,9 +1,15 @@
 #include "select/select.h"
 
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
+
 #include "config/config.h"
 #include "select/board_format.h"
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
+#include "textio/parallel.h"
 
 namespace pelmar {
 
@@ -23,15 +29,142 @@ Selection SelectBoardLine(std::string_view board_line, const AreaMatcher& areas,
   return Selection::kSelected;
 }
 
+namespace {
+
+// Where a piece of the board list may end so that the next piece starts a line: after an
+// LF in a Unix text file; in a DOS one, after a CR LF whose CR follows a byte other than LF
+// (such a CR ends a line whatever came before it, and takes the LF with it). Returns the
+// first such end in [from, size) of `text`, or `size` when there is none.
+std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
+  constexpr char kCr = 13;
+  constexpr char kLf = 10;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    at = text.find(kLf, at);
+    if (at == std::string_view::npos) return text.size();
+    if (line_ends == LineReader::LineEnds::kUnix) return at + 1;
+    if (at >= 2 && text[at - 1] == kCr && text[at - 2] != kLf) return at + 1;
+  }
+  return text.size();
+}
+
+// The last such end in `text`, or 0.
+std::size_t LastCut(std::string_view text, LineReader::LineEnds line_ends) {
+  constexpr char kCr = 13;
+  constexpr char kLf = 10;
+  std::size_t at = text.size();
+  while (at > 0) {
+    at = text.rfind(kLf, at - 1);
+    if (at == std::string_view::npos) return 0;
+    if (line_ends == LineReader::LineEnds::kUnix) return at + 1;
+    if (at >= 2 && text[at - 1] == kCr && text[at - 2] != kLf) return at + 1;
+  }
+  return 0;
+}
+
+// The selection of one piece of the board list that starts and ends where lines do.
+void SelectPiece(std::string_view piece, LineReader::LineEnds line_ends, const AreaMatcher& areas,
+                 std::string& out) {
+  out.clear();
+  LineReader lines(piece, line_ends, FileRole::kBoardList);
+  std::string sort_line;
+  while (!lines.AtEnd()) {
+    if (MakeSortLine(lines.ReadLine(), areas, sort_line)) {
+      out += sort_line;
+      out += kLineEnd;
+    }
+  }
+}
+
+// A large board list is read in segments. Each segment, up to its last line start, is cut
+// into pieces at line starts; the pieces are selected at once on several threads, and
+// their SortLines written in list order. The rest of a segment goes on with the next one.
+// Ctrl-Z ends the file wherever it is, so the text is never looked at beyond it.
+constexpr std::size_t kSegment = std::size_t{4} << 20;
+
+// The memory a parallel selection works in, taken before it starts.
+struct Segments {
+  explicit Segments(std::size_t pieces) : outs(pieces) {
+    text.reserve(2 * kSegment);
+    // A SortLine is never longer than its board-list line.
+    for (std::string& out : outs) out.reserve(2 * kSegment / pieces);
+  }
+  std::string text;
+  std::vector<std::string> outs;
+};
+
+void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& work,
+                      WorkerPool& pool, Segments& segments) {
+  constexpr char kEndOfFile = 26;
+  const LineReader::LineEnds line_ends = boards.line_ends();
+  HostFile& file = boards.file();
+  std::string& text = segments.text;
+  std::vector<std::string>& outs = segments.outs;
+  std::vector<std::size_t> cuts;
+  std::uint64_t offset = 0;
+  bool at_end = false;
+  try {
+    while (!at_end) {
+      const std::size_t kept = text.size();
+      text.resize(kept + kSegment);
+      const std::size_t got = file.ReadAt(text.data() + kept, kSegment, offset);
+      offset += got;
+      text.resize(kept + got);
+      at_end = got == 0;
+      const std::size_t end_of_file = text.find(kEndOfFile, kept);
+      if (end_of_file != std::string::npos) {
+        text.resize(end_of_file);
+        at_end = true;
+      }
+      const std::size_t usable = at_end ? text.size() : LastCut(text, line_ends);
+      if (usable == 0) continue;  // one line longer than what was read so far
+
+      const std::string_view ready(text.data(), usable);
+      cuts.assign(1, 0);
+      for (std::size_t p = 1; p < outs.size(); ++p) {
+        const std::size_t cut =
+            NextCut(ready, std::max(cuts.back(), usable * p / outs.size()), line_ends);
+        if (cut >= usable) break;
+        cuts.push_back(cut);
+      }
+      cuts.push_back(usable);
+      const std::size_t pieces = cuts.size() - 1;
+      pool.Run(pieces, [&](std::size_t p) {
+        SelectPiece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), line_ends, areas, outs[p]);
+      });
+      for (std::size_t p = 0; p < pieces; ++p) work.Write(outs[p]);
+      text.erase(0, usable);
+    }
+  } catch (const std::bad_alloc&) {
+    throw RunError{error_text::kOutOfStringSpace, {FileRole::kBoardList, FileOp::kRead}};
+  }
+}
+
+}  // namespace
+
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
   LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile, HostFile::Access::kWrite));
   const AreaMatcher areas(area_list);
-  std::string sort_line;
-  while (!boards.AtEnd()) {
-    if (MakeSortLine(boards.ReadLine(), areas, sort_line)) {
-      work.Write(sort_line);
-      work.EndLine();
+  const std::size_t threads =
+      std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
+  std::optional<Segments> segments;
+  if (threads > 1) {
+    try {
+      segments.emplace(threads * 2);
+    } catch (const std::bad_alloc&) {
+      // Too little memory to read ahead: one thread, one line at a time, as a small list.
+    }
+  }
+  if (segments) {
+    WorkerPool pool(threads);
+    SelectInParallel(boards, areas, work, pool, *segments);
+  } else {
+    std::string sort_line;
+    while (!boards.AtEnd()) {
+      if (MakeSortLine(boards.ReadLine(), areas, sort_line)) {
+        work.Write(sort_line);
+        work.EndLine();
+      }
     }
   }
   boards.Close();

@@ -2,6 +2,7 @@
 #ifndef PELMAR_SELECT_SELECT_H_
 #define PELMAR_SELECT_SELECT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ inline bool MakeSortLine(std::string_view board_line, std::string_view area_list
                          std::string& sort_line) {
   return MakeSortLine(board_line, AreaMatcher(area_list), sort_line);
 }
+
+// Board lists of at least this many bytes for every thread are selected on several.
+inline constexpr std::uint64_t kParallelSelectBytes = std::uint64_t{1} << 20;
 
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every
 // selected board to OUTPLM.BAK, in board-list order. Throws RunError: "File not found"

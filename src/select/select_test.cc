@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "textio/line_reader.h"
 #include "textio/run_error.h"
 #include "textio/run_files.h"
 
@@ -152,6 +155,82 @@ TEST(SelectTest, TellsWhichTestALineFailsFirst) {
     if (c.expected != Selection::kSelected) {
       EXPECT_EQ(sort_line, "left over") << c.name;
     }
+  }
+}
+
+// What selection writes for a board list, worked out line by line by the line reader.
+std::string SelectedOneLineAtATime(const std::string& name, const std::string& area_list) {
+  RunFiles files;
+  LineReader lines(files.OpenInput(name, FileRole::kBoardList));
+  const AreaMatcher areas(area_list);
+  std::string expected;
+  std::string sort_line;
+  while (!lines.AtEnd()) {
+    if (MakeSortLine(lines.ReadLine(), areas, sort_line)) expected += sort_line + "\r\n";
+  }
+  return expected;
+}
+
+// A board list large enough to be selected on several threads, with every line end the
+// text rules know between its lines, gives the work file of one line at a time: pieces are
+// cut only where lines start. Also with a Ctrl-Z deep inside, and with a line longer than
+// the part of the file read at once.
+TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
+  const std::string kDosEnds[] = {"\r\n",
+                                  "\r\n",
+                                  "\r\n",
+                                  "\r",
+                                  "\n",
+                                  "\n\r",
+                                  std::string("\r\0\n", 3),
+                                  std::string("\0\r\n", 3),
+                                  std::string("\n\0\r", 3),
+                                  "\r\r\n",
+                                  "\n\r\n"};
+  const std::string kUnixEnds[] = {"\n", "\n", std::string("\0\n", 2), "\n\n"};
+  const struct {
+    const char* label;
+    bool unix_ends;
+    bool ctrl_z;
+    bool long_line;
+  } cases[] = {
+      {"DOS line ends", false, false, false},
+      {"Unix line ends", true, false, false},
+      {"DOS, a Ctrl-Z deep inside", false, true, false},
+      {"Unix, a line of 9 MiB", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    std::string text;
+    std::uint32_t x = 7;
+    const std::uint64_t size = 4 * kParallelSelectBytes;
+    for (int i = 0; text.size() < size; ++i) {
+      x = x * 1103515245u + 12345u;
+      const char* area = (x >> 8) % 3 == 0 ? "212" : (x >> 8) % 3 == 1 ? "415" : "617";
+      text += BoardLine("Board " + std::to_string(i), std::to_string(x % 10000),
+                        std::string(area) + "-555-0" + std::to_string(x % 1000),
+                        (x >> 4) % 5 == 0 ? " " : "*", std::to_string(x % 30000));
+      if (c.long_line && i == 1000) text.append(9 << 20, 'x');
+      if (c.ctrl_z && text.size() > size / 2) {
+        // Boards after it are never read, however far the file goes on.
+        text += "\x1a";
+        for (int after = 0; after < 20000; ++after) text += kGotham + "\r\n";
+        break;
+      }
+      text += c.unix_ends ? kUnixEnds[(x >> 12) % std::size(kUnixEnds)]
+                          : kDosEnds[(x >> 12) % std::size(kDosEnds)];
+    }
+    WriteFile("BOARDS.LST", text);
+    const std::string expected = SelectedOneLineAtATime("BOARDS.LST", "212,415,");
+    ASSERT_GT(expected.size(), 1000u);
+
+    RunFiles files;
+    SelectBoards(files, "BOARDS.LST", "212,415,");
+
+    const std::string got = ReadFile("OUTPLM.BAK").value_or("");
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the work file is not the one of one line at a time";
   }
 }
 

@@ -95,13 +95,25 @@ char FindCrOrEndOfFile(const char* data, std::size_t size) {
 
 LineReader::LineReader(HostFile file)
     : file_(std::move(file)),
-      role_(file_.role()),
+      role_(file_->role()),
       buffer_(kBufferSize),
+      data_(buffer_.data()),
       special_(kDosSpecial.data()) {}
+
+LineReader::LineReader(std::string_view text, LineEnds line_ends, FileRole role)
+    : role_(role), buffer_(0), data_(text.data()), text_(text), special_(kDosSpecial.data()) {
+  decided_ = true;
+  SetLineEnds(line_ends);
+}
 
 bool LineReader::Fill() {
   pos_ = 0;
-  end_ = file_.Read(buffer_.data(), kBufferSize);
+  if (!file_) {
+    end_ = text_read_ ? 0 : text_.size();
+    text_read_ = true;
+    return end_ > 0;
+  }
+  end_ = file_->Read(buffer_.data(), kBufferSize);
   if (!decided_) DecideLineEnds();
   return end_ > 0;
 }
@@ -117,14 +129,18 @@ void LineReader::DecideLineEnds() {
     const std::size_t first_block = end_;
     std::uint64_t offset = first_block;
     while (found == kNul) {
-      const std::size_t got = file_.ReadAt(buffer_.data(), kBufferSize, offset);
+      const std::size_t got = file_->ReadAt(buffer_.data(), kBufferSize, offset);
       if (got == 0) break;
       found = FindCrOrEndOfFile(buffer_.data(), got);
       offset += got;
     }
-    if (offset > first_block) end_ = file_.ReadAt(buffer_.data(), first_block, 0);
+    if (offset > first_block) end_ = file_->ReadAt(buffer_.data(), first_block, 0);
   }
-  line_ends_ = found == kCr ? LineEnds::kDos : LineEnds::kUnix;
+  SetLineEnds(found == kCr ? LineEnds::kDos : LineEnds::kUnix);
+}
+
+void LineReader::SetLineEnds(LineEnds line_ends) {
+  line_ends_ = line_ends;
   if (line_ends_ == LineEnds::kUnix) {
     special_ = kUnixSpecial.data();
     line_end_ = kLf;
@@ -135,7 +151,7 @@ void LineReader::DecideLineEnds() {
 bool LineReader::AtEnd() {
   if (ended_) return true;
   if (pos_ == end_ && !Fill()) ended_ = true;
-  if (!ended_ && buffer_.data()[pos_] == kEndOfFile) ended_ = true;
+  if (!ended_ && data_[pos_] == kEndOfFile) ended_ = true;
   return ended_;
 }
 
@@ -145,7 +161,7 @@ std::string_view LineReader::ReadLine() {
   // with no other byte that needs a decision: such a line is returned where it stands,
   // uncopied.
   {
-    const char* data = buffer_.data();
+    const char* data = data_;
     const std::size_t stop = FindSpecial(data, pos_, end_, special_);
     if (stop + 1 < end_ && data[stop] == line_end_) {
       std::string_view line(data + pos_, stop - pos_);
@@ -162,7 +178,7 @@ std::string_view LineReader::ReadLine() {
         ended_ = true;
         return line_;
       }
-      const char* data = buffer_.data();
+      const char* data = data_;
       std::size_t start = pos_;
       pos_ = FindSpecial(data, pos_, end_, special_);
       if (pos_ > start) {
@@ -190,7 +206,7 @@ std::string_view LineReader::ReadLine() {
       // A CR that ends the line; an LF right after it belongs to the line end.
       if (pos_ == end_ && !Fill()) {
         ended_ = true;
-      } else if (buffer_.data()[pos_] == kLf) {
+      } else if (data_[pos_] == kLf) {
         ++pos_;
       }
       return line_;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ class LineReader {
 
   // Reads `file` (opened by RunFiles) from its start.
   explicit LineReader(HostFile file);
+  // Reads the bytes `text` as a file that holds just them, with lines ending as
+  // `line_ends` says (a piece of a larger file, cut where a line starts); `text` must
+  // outlive the reader.
+  LineReader(std::string_view text, LineEnds line_ends, FileRole role);
 
   // True when nothing is left to read: the end of the file or a byte 26 comes next.
   bool AtEnd();
@@ -48,19 +53,26 @@ class LineReader {
   }
 
   // The length of the file in bytes, as it is now.
-  std::uint64_t FileLength() { return file_.Length(); }
+  std::uint64_t FileLength() { return file_->Length(); }
 
-  void Close() { file_.Close(); }
+  // The file itself, for positioned reads that leave the reader where it is.
+  HostFile& file() { return *file_; }
+
+  void Close() { file_->Close(); }
 
  private:
   // Refills the buffer; false at the physical end of the file.
   bool Fill();
   // Sets line_ends_, with the first block in the buffer.
   void DecideLineEnds();
+  void SetLineEnds(LineEnds line_ends);
 
-  HostFile file_;
+  std::optional<HostFile> file_;  // none when the reader reads a text in memory
   FileRole role_;
   AlignedBuffer buffer_;  // page-aligned: the kernel copies into it at full speed
+  const char* data_;      // the bytes being read: the buffer's, or the text's
+  std::string_view text_;
+  bool text_read_ = false;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
