@@ -116,7 +116,20 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
         at_end = true;
       }
       const std::size_t usable = at_end ? text.size() : LastCut(text, line_ends);
-      if (usable == 0) continue;  // one line longer than what was read so far
+      if (usable == 0) {
+        // A line longer than a segment (or a long run of NUL bytes): the rest of the file
+        // is read one line at a time from that line's start, as a small list is, so that
+        // no more of it than one line is ever held.
+        LineReader rest(file.DuplicateAt(offset - text.size()), line_ends);
+        std::string sort_line;
+        while (!rest.AtEnd()) {
+          if (MakeSortLine(rest.ReadLine(), areas, sort_line)) {
+            work.Write(sort_line);
+            work.EndLine();
+          }
+        }
+        return;
+      }
 
       const std::string_view ready(text.data(), usable);
       cuts.assign(1, 0);

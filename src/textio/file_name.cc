@@ -95,7 +95,7 @@ DosPath ParseDosName(std::string_view name, FileRole role) {
   return path;
 }
 
-std::string HostPath(std::string_view name, FileRole role) {
+std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {
   DosPath path = ParseDosName(name, role);
   std::string host = path.absolute ? "/" : "";
   for (std::size_t i = 0; i < path.components.size(); ++i) {
@@ -106,7 +106,7 @@ std::string HostPath(std::string_view name, FileRole role) {
       continue;
     }
     std::optional<std::string> entry =
-        FindDirectoryEntry(host.empty() ? std::string(".") : host, component, role);
+        FindDirectoryEntry(host.empty() ? std::string(".") : host, component, role, listings);
     if (!entry && !last) Reject(error_text::kPathNotFound, role);
     host += entry ? *entry : component;
     if (!last) host += '/';

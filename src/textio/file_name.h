@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/host_file.h"
 #include "textio/run_error.h"
 
 namespace pelmar {
@@ -29,7 +30,8 @@ DosPath ParseDosName(std::string_view name, FileRole role);
 // Each component is looked up case-insensitively in its directory, so an existing file
 // keeps its own spelling and a new one gets the upper-case name. Throws RunError as
 // ParseDosName does, and "Path not found" when a directory on the way does not exist.
-std::string HostPath(std::string_view name, FileRole role);
+// With `listings`, each folder is listed once for all lookups made through them.
+std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar
 

@@ -7,7 +7,7 @@
 namespace pelmar {
 
 FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRole role)
-    : role_(role), target_(FollowLinks(HostPath(name, role), role)) {
+    : role_(role), target_(FollowLinks(files.HostPathOf(name, role), role)) {
   const PathInfo old = files.CheckOutput(target_, role, FileOp::kOpen);
   copy_ = target_ + std::string(kCopySuffix);
   if (old.kind == PathInfo::Kind::kMissing) {

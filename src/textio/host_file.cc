@@ -129,6 +129,14 @@ HostFile::~HostFile() {
 
 void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
 
+HostFile HostFile::DuplicateAt(std::uint64_t offset) const {
+  const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(FileOp::kRead, errno);
+  HostFile copy(fd, role_);
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(FileOp::kRead, errno);
+  return copy;
+}
+
 FileId HostFile::Id() const {
   struct stat st;
   if (fstat(fd_, &st) != 0) return {};
@@ -272,42 +280,50 @@ namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameIgnoringCase(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size()) return false;
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (AsciiUpper(entry[i]) != AsciiUpper(name[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
-                                              FileRole role) {
+                                              FileRole role, DirectoryListings* listings) {
   // The name as it is spelled first: one look, however large the folder.
   const std::string exact = dir + "/" + std::string(name);
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   if (errno != ENOENT) Throw(errno, role, FileOp::kName);
+  if (listings != nullptr) return listings->Find(dir, name, role);
+  DirectoryListings once;
+  return once.Find(dir, name, role);
+}
 
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) {
-    // A folder that may be searched but not listed holds no other spelling we could find.
-    if (errno == EACCES) return std::nullopt;
-    Throw(errno, role, FileOp::kName);
-  }
-  std::optional<std::string> found;
-  errno = 0;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view entry_name(entry->d_name);
-    if (SameIgnoringCase(entry_name, name) && (!found || entry_name < *found)) {
-      found = entry_name;
+std::optional<std::string> DirectoryListings::Find(const std::string& dir, std::string_view name,
+                                                   FileRole role) {
+  auto upper = [](std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = AsciiUpper(c);
+    return folded;
+  };
+  auto folder = folders_.find(dir);
+  if (folder == folders_.end()) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) {
+      // A folder that may be searched but not listed holds no other spelling we could find.
+      if (errno == EACCES) return std::nullopt;
+      Throw(errno, role, FileOp::kName);
     }
+    std::unordered_map<std::string, std::string> entries;
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+      std::string_view entry_name(entry->d_name);
+      auto [at, added] = entries.try_emplace(upper(entry_name), entry_name);
+      if (!added && entry_name < at->second) at->second = entry_name;
+    }
+    const int error_number = errno;
+    closedir(listing);
+    if (error_number != 0) Throw(error_number, role, FileOp::kName);
+    folder = folders_.emplace(dir, std::move(entries)).first;
   }
-  int error_number = found ? 0 : errno;
-  closedir(listing);
-  if (error_number != 0) Throw(error_number, role, FileOp::kName);
-  return found;
+  auto found = folder->second.find(upper(name));
+  if (found == folder->second.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace pelmar

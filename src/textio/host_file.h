@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "textio/run_error.h"
 
@@ -67,6 +69,9 @@ class HostFile {
   ~HostFile();
 
   FileRole role() const { return role_; }
+  // A second descriptor of the same open file, at `offset`. Throws RunError at
+  // {role, kRead}.
+  HostFile DuplicateAt(std::uint64_t offset) const;
   FileId Id() const;
   // Makes a failing Close() report `op` (closing an output after reading it back, say).
   void SetCloseOp(FileOp op) { close_op_ = op; }
@@ -118,13 +123,27 @@ bool DeleteHostFile(const std::string& path);
 // A dangling link gives the path it names. Throws RunError ("Path not found" for a loop).
 std::string FollowLinks(const std::string& path, FileRole role);
 
+// The folders a run has listed to look names up in, each listed once: the names a run
+// creates itself are found under their own spelling before any listing is asked.
+class DirectoryListings {
+ public:
+  // The entry of `dir` that matches `name` when ASCII letters are taken as upper case, the
+  // first in byte order; nothing when there is none, or when `dir` may not be listed.
+  std::optional<std::string> Find(const std::string& dir, std::string_view name, FileRole role);
+
+ private:
+  // By folder: every entry's name in upper case, and the entry.
+  std::map<std::string, std::unordered_map<std::string, std::string>> folders_;
+};
+
 // Looks up `name` in directory `dir`: the entry spelled exactly so when there is one,
 // otherwise the first in byte order that matches when ASCII letters are taken as upper case.
 // The directory is listed only when the exact name is absent, and a directory that may be
 // searched but not listed has no other spelling. Returns nothing when there is no entry.
 // Throws RunError ("Path not found", ...) at {role, kName} when `dir` cannot be searched.
+// With `listings`, a folder is listed once for every lookup made through them.
 std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
-                                              FileRole role);
+                                              FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar
 

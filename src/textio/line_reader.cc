@@ -100,6 +100,11 @@ LineReader::LineReader(HostFile file)
       data_(buffer_.data()),
       special_(kDosSpecial.data()) {}
 
+LineReader::LineReader(HostFile file, LineEnds line_ends) : LineReader(std::move(file)) {
+  decided_ = true;
+  SetLineEnds(line_ends);
+}
+
 LineReader::LineReader(std::string_view text, LineEnds line_ends, FileRole role)
     : role_(role), buffer_(0), data_(text.data()), text_(text), special_(kDosSpecial.data()) {
   decided_ = true;

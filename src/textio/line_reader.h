@@ -32,6 +32,9 @@ class LineReader {
 
   // Reads `file` (opened by RunFiles) from its start.
   explicit LineReader(HostFile file);
+  // Reads `file` from where it stands, with lines ending as `line_ends` says (the rest of
+  // a file whose line ends were decided before, from a line start).
+  LineReader(HostFile file, LineEnds line_ends);
   // Reads the bytes `text` as a file that holds just them, with lines ending as
   // `line_ends` says (a piece of a larger file, cut where a line starts); `text` must
   // outlive the reader.

@@ -25,8 +25,8 @@ void RequireRegular(const PathInfo& info, FileRole role, FileOp op) {
 RunFiles::~RunFiles() { Unlock(lock_fd_); }
 
 HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
-  HostFile file =
-      HostFile::Open(HostPath(name, role), HostFile::Access::kRead, role, FileOp::kOpen);
+  HostFile file = HostFile::Open(HostPath(name, role, &listings_), HostFile::Access::kRead, role,
+                                 FileOp::kOpen);
   Remember(file);
   return file;
 }
@@ -39,7 +39,7 @@ void RunFiles::LockRun(const HostFile& file) {
 }
 
 HostFile RunFiles::CreateOutput(std::string_view name, FileRole role, HostFile::Access access) {
-  std::string path = HostPath(name, role);
+  std::string path = HostPath(name, role, &listings_);
   CheckOutput(path, role, FileOp::kOpen);
   HostFile file = HostFile::Open(path, access, role, FileOp::kOpen);
   Remember(file);
@@ -50,7 +50,7 @@ HostFile RunFiles::CreateOutput(std::string_view name, FileRole role, HostFile::
 HostFile RunFiles::ReopenOutput(std::string_view name, FileRole role) {
   // The file this run wrote; a file the run did not write is looked up by its name.
   const std::string& created = created_[static_cast<std::size_t>(role)];
-  HostFile file = HostFile::Open(created.empty() ? HostPath(name, role) : created,
+  HostFile file = HostFile::Open(created.empty() ? HostPath(name, role, &listings_) : created,
                                  HostFile::Access::kRead, role, FileOp::kReopen);
   file.SetCloseOp(FileOp::kCloseRead);
   return file;
@@ -58,7 +58,7 @@ HostFile RunFiles::ReopenOutput(std::string_view name, FileRole role) {
 
 void RunFiles::DeleteQuietly(std::string_view name, FileRole role) {
   try {
-    DeleteHostFile(HostPath(name, role));
+    DeleteHostFile(HostPath(name, role, &listings_));
   } catch (const RunError&) {
     // A name that cannot be looked up now names no file this run could have left.
   }
@@ -72,6 +72,10 @@ PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op
     throw RunError{error_text::kFileAlreadyOpen, {role, op}};
   }
   return info;
+}
+
+std::string RunFiles::HostPathOf(std::string_view name, FileRole role) {
+  return HostPath(name, role, &listings_);
 }
 
 void RunFiles::Remember(const HostFile& file) {

@@ -50,9 +50,12 @@ class RunFiles {
   PathInfo CheckOutput(const std::string& path, FileRole role, FileOp op) const;
   // Counts `file` among the files the run has touched.
   void Remember(const HostFile& file);
+  // The host path of the DOS name `name`, each folder listed at most once in the run.
+  std::string HostPathOf(std::string_view name, FileRole role);
 
  private:
   std::vector<FileId> touched_;
+  DirectoryListings listings_;
   std::array<std::string, 7> created_;  // host paths of the outputs, by role
   int lock_fd_ = -1;
 };
