@@ -2,7 +2,8 @@
 # Makes sure the Debian packages that a make target needs are installed, all at once.
 # Usage: tools/setup.sh GROUP...
 #   build      compiling: g++, cmake, ninja-build, make
-#   tests      GoogleTest, and the tools the tests compare the viewer's output with
+#   tests      GoogleTest, the tools the tests compare the viewer's output with, and mawk
+#              for the shell pipeline that the expected display file is checked against
 #   images     pelmar-view --png and its tests: libansilove-dev, libpng-dev
 #   fuzzing    clang and the libFuzzer runtime of that clang
 #   packaging  make package: dpkg-dev, file (for the dependencies), lintian
@@ -17,7 +18,7 @@ set -u
 group_packages() {
   case $1 in
     build) echo g++ cmake ninja-build make ;;
-    tests) echo libgtest-dev ansilove fonts-dejavu-core chromium ;;
+    tests) echo libgtest-dev ansilove fonts-dejavu-core chromium mawk ;;
     images) echo libansilove-dev libpng-dev ;;
     fuzzing) echo clang "$(fuzzer_runtime)" ;;
     packaging) echo dpkg-dev file lintian ;;

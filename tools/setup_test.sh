@@ -93,7 +93,7 @@ check runtime-of-clang-to-come 0 'apt-get apt-cache' "$build" fuzzing 0 \
   'interactive update | noninteractive install -y --no-install-recommends clang libclang-rt-19-dev'
 # Without clang and package lists: the clang of the Debian release.
 case $(cut -d. -f1 /etc/debian_version 2>/dev/null) in 13) rt=libclang-rt-19-dev ;; *) rt=libclang-rt-14-dev ;; esac
-all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium libansilove-dev libpng-dev clang $rt dpkg-dev file lintian mawk"
+all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk libansilove-dev libpng-dev clang $rt dpkg-dev file lintian"
 check every-group-once 1000 '' '' 'build tests build images fuzzing packaging bench' 1 \
   "pelmar: missing Debian packages: $all; install them with: sudo apt-get install $all" ''
 check unknown-group 1000 '' "$build" 'build pictures' 2 "tools/setup.sh: unknown group 'pictures'" ''

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/boards.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
@@ -37,12 +38,9 @@ std::map<std::string, std::optional<std::string>> Snapshot(const std::string& di
   return files;
 }
 
-// A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
-// flag 54, baud 61-65.
-std::string Board(std::string name, std::string tel, const std::string& flag = "*") {
-  name.resize(33, ' ');
-  tel.resize(12, ' ');
-  return name + " 0012  " + tel + " " + flag + "      9600";
+// A board-list line in its fixed columns, registration 0012, baud 9600.
+std::string Board(const std::string& name, const std::string& tel, const std::string& flag = "*") {
+  return testing::BoardListLine(name, "0012", tel, flag, "9600");
 }
 
 void CopyExample() {

@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "testing/boards.h"
+
 namespace pelmar::check {
 namespace {
 
-// A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
-// flag 54, baud 61-65.
-std::string BoardLine(std::string name, std::string tel, const std::string& flag = "*") {
-  name.resize(33, ' ');
-  tel.resize(12, ' ');
-  return name + " 0012  " + tel + " " + flag + "      19200";
+// A board-list line in its fixed columns, registration 0012, baud 19200.
+std::string BoardLine(const std::string& name, const std::string& tel,
+                      const std::string& flag = "*") {
+  return testing::BoardListLine(name, "0012", tel, flag, "19200");
 }
 
 const std::string kGotham = BoardLine("Gotham Relay", "212-555-0145");

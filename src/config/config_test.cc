@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "textio/run_error.h"
 #include "textio/run_files.h"
@@ -55,25 +56,24 @@ TEST(ConfigTest, MissingOrShortFileFails) {
   const struct {
     const char* name;
     std::optional<std::string> content;
-    std::string_view error;
+    ErrorText error;
+    FileOp op;
   } cases[] = {
-      {"no file", std::nullopt, error_text::kFileNotFound},
-      {"empty file", "", error_text::kInputPastEnd},
-      {"one line", "BOARDS.LST\r\n", error_text::kInputPastEnd},
-      {"Ctrl-Z before line 2", "BOARDS.LST\r\n\x1aSUPPORT\r\n", error_text::kInputPastEnd},
+      {"no file", std::nullopt, error_text::kFileNotFound, FileOp::kOpen},
+      {"empty file", "", error_text::kInputPastEnd, FileOp::kRead},
+      {"one line", "BOARDS.LST\r\n", error_text::kInputPastEnd, FileOp::kRead},
+      {"Ctrl-Z before line 2", "BOARDS.LST\r\n\x1aSUPPORT\r\n", error_text::kInputPastEnd,
+       FileOp::kRead},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     if (c.content) WriteFile("PELMAR.CFG", *c.content);
-    try {
-      RunFiles files;
-      ReadConfiguration(files);
-      ADD_FAILURE() << "no error";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.text, c.error);
-      EXPECT_EQ(error.place.file, FileRole::kConfig);
-    }
+    EXPECT_EQ(testing::FailureOf([] {
+                RunFiles files;
+                ReadConfiguration(files);
+              }),
+              testing::Failure(c.error, FileRole::kConfig, c.op));
   }
 }
 

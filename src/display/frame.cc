@@ -93,16 +93,48 @@ std::string Bar(char half_block, std::string_view shade, std::string_view text_c
   return line;
 }
 
+// Every width of the frame follows from kFrameCells: a line of three edge blocks at each
+// end holds the four columns, each between two vertical lines (or corners); a bar has one
+// block at each end and its text between half blocks, one fewer on the left when the
+// shading is odd.
+constexpr std::size_t kEdgeBlocks = 3;
+constexpr std::size_t kColumnData = row_column::kName.width + row_column::kRegistration.width +
+                                    row_column::kTelephone.width + row_column::kBaud.width;
+constexpr std::size_t kColumns = 4;
+static_assert(2 * kEdgeBlocks + kColumnData + 2 * kColumns == kFrameCells);
+
+constexpr std::size_t BarShading(std::string_view text) { return kFrameCells - 2 - text.size(); }
+constexpr std::size_t kTitleLeft = BarShading(kTitle) / 2;
+constexpr std::size_t kFooterLeft = BarShading(kFooterText) / 2;
+static_assert(kTitleLeft == 24 && BarShading(kTitle) - kTitleLeft == 25);
+static_assert(kFooterLeft == 13 && BarShading(kFooterText) - kFooterLeft == 13);
+
+// A column title and the rule after it fill the column's width.
+constexpr std::string_view kNameTitle = " BBS Name ";
+constexpr std::string_view kRegistrationTitle = " Reg# ";
+constexpr std::string_view kTelephoneTitle = " Phone ";
+constexpr std::string_view kBaudTitle = " Baud ";
+constexpr std::size_t Rule(std::string_view title, Column column) {
+  return column.width - title.size();
+}
+static_assert(Rule(kNameTitle, row_column::kName) == 23 &&
+              Rule(kRegistrationTitle, row_column::kRegistration) == 0 &&
+              Rule(kTelephoneTitle, row_column::kTelephone) == 7 &&
+              Rule(kBaudTitle, row_column::kBaud) == 1);
+
 }  // namespace
 
 std::string TitleBar() {
   return Bar(glyph::kUpperHalfBlock, colour::kBrightWhiteOnLightGrey, colour::kBlueOnLightGrey,
-             kTitle, 24, 25);
+             kTitle, kTitleLeft, BarShading(kTitle) - kTitleLeft);
 }
 
 std::string HeadingLine() {
-  return LeftEdge(colour::kBlueOnBlue) + HeadingColumn(" BBS Name ", 23) +
-         HeadingColumn(" Reg# ", 0) + HeadingColumn(" Phone ", 7) + HeadingColumn(" Baud ", 1) +
+  return LeftEdge(colour::kBlueOnBlue) +
+         HeadingColumn(kNameTitle, Rule(kNameTitle, row_column::kName)) +
+         HeadingColumn(kRegistrationTitle, Rule(kRegistrationTitle, row_column::kRegistration)) +
+         HeadingColumn(kTelephoneTitle, Rule(kTelephoneTitle, row_column::kTelephone)) +
+         HeadingColumn(kBaudTitle, Rule(kBaudTitle, row_column::kBaud)) +
          RightEdge(colour::kBlueOnBlue);
 }
 
@@ -115,7 +147,7 @@ std::string BottomBorder() {
 
 std::string FooterBar() {
   return Bar(glyph::kLowerHalfBlock, colour::kDarkGreyOnLightGrey, colour::kBlackOnLightGrey,
-             kFooterText, 13, 13);
+             kFooterText, kFooterLeft, BarShading(kFooterText) - kFooterLeft);
 }
 
 void AppendBoardRow(std::string_view row_text, std::string& line) {

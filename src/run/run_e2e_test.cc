@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/boards.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
@@ -20,9 +21,8 @@ using testing::WriteFile;
 const std::string kExample = std::string(PELMAR_SOURCE_DIR) + "/example/";
 
 // A flagged board in the board list's fixed columns.
-std::string Board(std::string name, const std::string& reg, const std::string& tel) {
-  name.resize(33, ' ');
-  return name + " " + reg + "  " + tel + " *      9600";
+std::string Board(const std::string& name, const std::string& reg, const std::string& tel) {
+  return testing::BoardListLine(name, reg, tel, "*", "9600");
 }
 
 TEST(RunTest, ExampleGivesTheExpectedDisplayFileAndLeavesNothingElse) {
@@ -125,6 +125,22 @@ TEST(RunTest, AnyOtherCommandLineIsARunThatIgnoresIt) {
     EXPECT_EQ(ReadFile("SUPPORT.BBS"),
               ReadFile(std::string(PELMAR_SOURCE_DIR) + "/src/run/testdata/SUPPORT.BBS"));
   }
+}
+
+// The expected display file has a second, independent producer: the shell pipeline of the
+// benchmarks (mawk, sort, mawk), written from the same description of the format. A change
+// of the frame must be made in both, or this fails.
+TEST(RunTest, TheExpectedDisplayFileIsWhatTheShellPipelineWrites) {
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", *ReadFile(kExample + "PELMAR.CFG"));
+  WriteFile("BOARDS.LST", *ReadFile(kExample + "BOARDS.LST"));
+
+  testing::RunResult run =
+      testing::RunCommandLine("/bin/sh", {std::string(PELMAR_SOURCE_DIR) + "/bench/pipeline.sh"});
+
+  ASSERT_EQ(run.exit_code, 0) << "the pipeline (it needs mawk) failed: " << run.errors;
+  EXPECT_EQ(ReadFile("SUPPORT.BBS"),
+            ReadFile(std::string(PELMAR_SOURCE_DIR) + "/src/run/testdata/SUPPORT.BBS"));
 }
 
 TEST(RunTest, ScratchFilesOfAnEarlierRunAreReplacedAndRemoved) {

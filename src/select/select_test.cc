@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "testing/boards.h"
+#include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "textio/line_reader.h"
 #include "textio/run_error.h"
@@ -19,14 +21,10 @@ using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-// A board-list line in its fixed columns: name 1-33, registration 35-38, telephone 41-52,
-// flag 54, baud 61-65.
-std::string BoardLine(std::string name, std::string reg, std::string tel, const std::string& flag,
-                      const std::string& baud) {
-  name.resize(33, ' ');
-  reg.resize(4, ' ');
-  tel.resize(12, ' ');
-  return name + " " + reg + "  " + tel + " " + flag + "      " + baud;
+// A board-list line in its fixed columns.
+std::string BoardLine(const std::string& name, const std::string& reg, const std::string& tel,
+                      const std::string& flag, const std::string& baud) {
+  return testing::BoardListLine(name, reg, tel, flag, baud);
 }
 
 // A SortLine: area code, registration, name (33), rest of the telephone (9), baud.
@@ -117,13 +115,11 @@ TEST(SelectTest, EmptyListGivesEmptyWorkFile) {
 TEST(SelectTest, BoardListThatIsTheWorkFileIsAlreadyOpen) {
   ScopedTempDir dir;
   WriteFile("OUTPLM.BAK", DosLines({kGotham}));
-  try {
-    RunFiles files;
-    SelectBoards(files, "outplm.bak", "0");
-    ADD_FAILURE() << "no error";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text, error_text::kFileAlreadyOpen);
-  }
+  EXPECT_EQ(testing::FailureOf([] {
+              RunFiles files;
+              SelectBoards(files, "outplm.bak", "0");
+            }),
+            testing::Failure(error_text::kFileAlreadyOpen, FileRole::kWorkFile, FileOp::kOpen));
   EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines({kGotham})) << "the board list is intact";
 }
 

@@ -6,6 +6,7 @@
 
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
+#include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "textio/run_files.h"
 
@@ -92,14 +93,11 @@ TEST(StageTest, EmptySortedFileGivesEmptyStagingFile) {
 
 TEST(StageTest, MissingSortedFileIsNotFound) {
   ScopedTempDir dir;
-  try {
-    RunFiles files;
-    StageBoards(files);
-    ADD_FAILURE() << "no error";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text, error_text::kFileNotFound);
-    EXPECT_EQ(error.place.file, FileRole::kSortedFile);
-  }
+  EXPECT_EQ(testing::FailureOf([] {
+              RunFiles files;
+              StageBoards(files);
+            }),
+            testing::Failure(error_text::kFileNotFound, FileRole::kSortedFile, FileOp::kReopen));
 }
 
 TEST(StageTest, RecordCountIgnoresAPartialRecord) {

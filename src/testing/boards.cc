@@ -27,8 +27,16 @@ std::vector<Board> MakeBoards(int count) {
   return boards;
 }
 
+std::string BoardListLine(std::string name, std::string registration, std::string telephone,
+                          const std::string& flag, const std::string& baud) {
+  name.resize(33, ' ');
+  registration.resize(4, ' ');
+  telephone.resize(12, ' ');
+  return name + " " + registration + "  " + telephone + " " + flag + "      " + baud;
+}
+
 std::string ListLine(const Board& b) {
-  return b.name + " " + b.registration + "  " + b.telephone + " *      " + b.baud;
+  return BoardListLine(b.name, b.registration, b.telephone, "*", b.baud);
 }
 
 std::string SortLine(const Board& b) {

@@ -20,6 +20,11 @@ Board MakeBoard(int i, int count);
 // Boards 0 to `count` - 1 of `count`.
 std::vector<Board> MakeBoards(int count);
 
+// A board-list line in its fixed columns (without its line end): name 1-33, registration
+// 35-38, telephone 41-52, flag 54, baud 61-65; fields are filled with blanks to their widths.
+std::string BoardListLine(std::string name, std::string registration, std::string telephone,
+                          const std::string& flag, const std::string& baud);
+
 // The board's line in the board list (without its line end).
 std::string ListLine(const Board& b);
 // The board's line in OUTPLM.BAK and OUTPLM.DAT.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "textio/run_files.h"
 
@@ -170,25 +171,17 @@ TEST(LineReaderTest, ReadingPastTheEndFails) {
   RunFiles files;
   LineReader reader(files.OpenInput("IN.TXT", FileRole::kConfig));
   EXPECT_EQ(reader.ReadLine(), "A");
-  try {
-    reader.ReadLine();
-    ADD_FAILURE() << "read past the end did not fail";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text, error_text::kInputPastEnd);
-    EXPECT_EQ(error.place.file, FileRole::kConfig);
-  }
+  EXPECT_EQ(testing::FailureOf([&reader] { reader.ReadLine(); }),
+            testing::Failure(error_text::kInputPastEnd, FileRole::kConfig, FileOp::kRead));
 }
 
 TEST(LineReaderTest, MissingFileIsNotFound) {
   ScopedTempDir dir;
-  try {
-    RunFiles files;
-    LineReader reader(files.OpenInput("NONE.TXT", FileRole::kBoardList));
-    ADD_FAILURE() << "opening a missing file did not fail";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text, error_text::kFileNotFound);
-    EXPECT_EQ(error.place.op, FileOp::kOpen);
-  }
+  EXPECT_EQ(testing::FailureOf([] {
+              RunFiles files;
+              LineReader reader(files.OpenInput("NONE.TXT", FileRole::kBoardList));
+            }),
+            testing::Failure(error_text::kFileNotFound, FileRole::kBoardList, FileOp::kOpen));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
@@ -36,14 +37,10 @@ TEST(RunFilesTest, AFileTheRunHasReadIsNoOutput) {
     if (c.link && !c.symbolic) std::filesystem::create_hard_link("OUTPLM.BAK", c.link);
     RunFiles files;
     files.OpenInput(c.input, FileRole::kBoardList).Close();
-    try {
-      files.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile, HostFile::Access::kWrite);
-      ADD_FAILURE() << "a file the run has read was opened for writing";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.text, error_text::kFileAlreadyOpen);
-      EXPECT_EQ(error.place.file, FileRole::kWorkFile);
-      EXPECT_EQ(error.place.op, FileOp::kOpen);
-    }
+    EXPECT_EQ(testing::FailureOf([&files] {
+                files.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile, HostFile::Access::kWrite);
+              }),
+              testing::Failure(error_text::kFileAlreadyOpen, FileRole::kWorkFile, FileOp::kOpen));
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), "board\r\n") << "the file was not emptied";
 
     RunFiles next_run;
@@ -58,13 +55,10 @@ TEST(RunFilesTest, ASecondLockOnTheSameFileIsRefused) {
   RunFiles first;
   first.LockRun(first.OpenInput("PELMAR.CFG", FileRole::kConfig));
   RunFiles second;
-  try {
-    second.LockRun(second.OpenInput("pelmar.cfg", FileRole::kConfig));
-    ADD_FAILURE() << "two runs held the lock";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text, error_text::kPermissionDenied);
-    EXPECT_EQ(error.place.op, FileOp::kLock);
-  }
+  EXPECT_EQ(testing::FailureOf(
+                [&second] { second.LockRun(second.OpenInput("pelmar.cfg", FileRole::kConfig)); }),
+            testing::Failure(error_text::kPermissionDenied, FileRole::kConfig, FileOp::kLock))
+      << "two runs held the lock";
 }
 
 TEST(RunFilesTest, ReopeningReadsTheFileTheRunCreated) {
