@@ -100,8 +100,8 @@ std::string Bar(char half_block, std::string_view shade, std::string_view text_c
 constexpr std::size_t kEdgeBlocks = 3;
 constexpr std::size_t kColumnData = row_column::kName.width + row_column::kRegistration.width +
                                     row_column::kTelephone.width + row_column::kBaud.width;
-constexpr std::size_t kColumns = 4;
-static_assert(2 * kEdgeBlocks + kColumnData + 2 * kColumns == kFrameCells);
+constexpr std::size_t kColumnCount = 4;
+static_assert(2 * kEdgeBlocks + kColumnData + 2 * kColumnCount == kFrameCells);
 
 constexpr std::size_t BarShading(std::string_view text) { return kFrameCells - 2 - text.size(); }
 constexpr std::size_t kTitleLeft = BarShading(kTitle) / 2;
