@@ -138,7 +138,8 @@ void SortAllKeys(std::vector<SortKey>& keys, const LineOrder& order) {
   // The part of every key: the number of splitters that do not order after it.
   std::vector<std::uint8_t> part_of(keys.size());
   const std::size_t slice = (keys.size() + threads - 1) / threads;
-  ParallelFor(threads, threads, [&](std::size_t t) {
+  WorkerPool pool(threads);
+  pool.Run(threads, [&](std::size_t t) {
     const std::size_t end = std::min(keys.size(), (t + 1) * slice);
     for (std::size_t i = t * slice; i < end; ++i) {
       part_of[i] = static_cast<std::uint8_t>(
@@ -168,7 +169,7 @@ void SortAllKeys(std::vector<SortKey>& keys, const LineOrder& order) {
   std::sort(by_size.begin(), by_size.end(), [&begin](std::size_t a, std::size_t b) {
     return begin[a + 1] - begin[a] > begin[b + 1] - begin[b];
   });
-  ParallelFor(parts, threads, [&](std::size_t i) {
+  pool.Run(parts, [&](std::size_t i) {
     const std::size_t p = by_size[i];
     SortKeys(keys.data() + begin[p], keys.data() + begin[p + 1], 0, order);
   });

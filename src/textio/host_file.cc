@@ -88,6 +88,18 @@ int OpenFlags(HostFile::Access access, const OpenOptions& options) {
 
 }  // namespace
 
+void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
+  switch (kind) {
+    case PathInfo::Kind::kMissing:
+    case PathInfo::Kind::kRegular:
+      return;
+    case PathInfo::Kind::kDirectory:
+      throw RunError{error_text::kAccessError, {role, op}};
+    case PathInfo::Kind::kOther:
+      throw RunError{error_text::kDeviceUnavailable, {role, op}};
+  }
+}
+
 PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return InfoOf(st);
@@ -109,14 +121,7 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
   HostFile file(fd, role);
   struct stat st;
   if (fstat(fd, &st) != 0) Throw(errno, role, op);
-  switch (KindOf(st.st_mode)) {
-    case PathInfo::Kind::kRegular:
-      break;
-    case PathInfo::Kind::kDirectory:
-      throw RunError{error_text::kAccessError, {role, op}};
-    default:
-      throw RunError{error_text::kDeviceUnavailable, {role, op}};
-  }
+  RequireRegularFile(KindOf(st.st_mode), role, op);
   return file;
 }
 
@@ -252,7 +257,11 @@ void ReplaceHostFile(const std::string& from, const std::string& to, FileRole ro
   if (rename(from.c_str(), to.c_str()) != 0) Throw(errno, role, FileOp::kReplace);
 }
 
-bool DeleteHostFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+void DeleteHostFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) {
+    // What cannot be deleted stays; no caller has a use for the reason.
+  }
+}
 
 std::string FollowLinks(const std::string& path, FileRole role) {
   std::string at = path;

@@ -41,6 +41,10 @@ struct PathInfo {
 // path's absence.
 PathInfo LookAt(const std::string& path, FileRole role, FileOp op);
 
+// Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
+// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file passes.
+void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op);
+
 // How an output is opened; inputs are only ever read.
 struct OpenOptions {
   bool create = true;        // create the file when it does not exist
@@ -116,8 +120,8 @@ void Unlock(int& lock_fd);
 // Renames `from` over `to`; throws RunError at {role, kReplace}.
 void ReplaceHostFile(const std::string& from, const std::string& to, FileRole role);
 
-// Deletes a file; returns false when that failed for any reason (it was absent, say).
-bool DeleteHostFile(const std::string& path);
+// Deletes a file if it can; a delete that fails (the file is absent, say) leaves it.
+void DeleteHostFile(const std::string& path);
 
 // The path a symbolic link `path` finally leads to, or `path` itself when it is no link.
 // A dangling link gives the path it names. Throws RunError ("Path not found" for a loop).

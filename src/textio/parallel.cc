@@ -88,10 +88,4 @@ void WorkerPool::Serve() {
   }
 }
 
-void ParallelFor(std::size_t count, std::size_t threads,
-                 const std::function<void(std::size_t)>& work) {
-  WorkerPool pool(threads);
-  pool.Run(count, work);
-}
-
 }  // namespace pelmar

@@ -49,10 +49,6 @@ class WorkerPool {
   std::exception_ptr failure_;
 };
 
-// One round of a pool made for it: for work done once.
-void ParallelFor(std::size_t count, std::size_t threads,
-                 const std::function<void(std::size_t)>& work);
-
 }  // namespace pelmar
 
 #endif  // PELMAR_TEXTIO_PARALLEL_H_
