@@ -1,0 +1,53 @@
+// Reading a large text file on several threads: in segments, each cut into pieces where a
+// line starts, the pieces read at once and their results taken in file order.
+#ifndef PELMAR_TEXTIO_TEXT_PIECES_H_
+#define PELMAR_TEXTIO_TEXT_PIECES_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "textio/aligned_buffer.h"
+#include "textio/line_reader.h"
+#include "textio/parallel.h"
+
+namespace pelmar {
+
+// The bytes of a file read at a time. What is left of a segment after its last line start
+// is less than a segment (a segment without a line start ends the reading in segments), so
+// two segments hold the text.
+inline constexpr std::size_t kTextSegment = std::size_t{4} << 20;
+
+// The memory the reading works in, taken before it starts (it may throw std::bad_alloc).
+class TextPieces {
+ public:
+  // Segments are cut into at most `pieces` pieces.
+  explicit TextPieces(std::size_t pieces) : text_(2 * kTextSegment), pieces_(pieces) {}
+  std::size_t pieces() const { return pieces_; }
+
+  // Calls `read(p, lines)` for the pieces of every segment of what `file` has left, a
+  // reader of each piece's lines in `lines`, on the threads of `pool`; after each segment,
+  // `done(n)` on the caller's thread, n being the number of its pieces, which were given
+  // 0 to n - 1 in file order. Ctrl-Z ends the file wherever it is, so the text is never
+  // looked at beyond it. A line longer than a segment (or a long run of NUL bytes) hands
+  // the rest of the file, from that line's start, to `rest` as one reader and ends the
+  // reading, so that no more of it than one line is ever held. `file`'s line ends must
+  // have been decided (see LineReader::line_ends()); its reader is left where it stood.
+  void Read(LineReader& file, WorkerPool& pool,
+            const std::function<void(std::size_t, LineReader&)>& read,
+            const std::function<void(std::size_t)>& done,
+            const std::function<void(LineReader&)>& rest);
+
+ private:
+  AlignedBuffer text_;
+  std::size_t pieces_;
+};
+
+// Whether the LF at `lf` in `text` ends a line that the next one starts right after: every
+// LF does in a Unix text file; in a DOS one, an LF right after a CR whose own byte before is
+// not an LF (such a CR ends a line whatever came before it, and takes the LF with it).
+bool EndsALine(std::string_view text, std::size_t lf, LineReader::LineEnds line_ends);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_TEXTIO_TEXT_PIECES_H_
