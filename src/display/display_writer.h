@@ -2,6 +2,7 @@
 #ifndef PELMAR_DISPLAY_DISPLAY_WRITER_H_
 #define PELMAR_DISPLAY_DISPLAY_WRITER_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "textio/file_replacement.h"
@@ -22,6 +23,9 @@ class DisplayWriter {
   // Appends bytes as they are: glyphs stay single bytes, board data passes unchanged.
   void Put(std::string_view bytes) { file_.Write(bytes); }
   void EndLine() { file_.EndLine(); }
+  // Appends `bytes` without copying them, as LineWriter::WriteOwned() does.
+  std::uint64_t PutOwned(std::string_view bytes) { return file_.WriteOwned(bytes); }
+  void WaitWritten(std::uint64_t ticket) { file_.WaitWritten(ticket); }
   // Writes what is buffered, closes the file and puts it in place.
   void Close() {
     file_.Close();

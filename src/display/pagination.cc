@@ -1,12 +1,17 @@
 #include "display/pagination.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "display/display_codes.h"
 #include "display/display_writer.h"
 #include "display/frame.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
+#include "textio/aligned_buffer.h"
+#include "textio/line_writer.h"
+#include "textio/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -14,9 +19,77 @@ namespace {
 constexpr std::size_t kPageNumberIndent = 31;
 constexpr std::size_t kSeparatorWidth = 79;
 
-void PutLine(DisplayWriter& display, std::string_view line) {
-  display.Put(line);
-  display.EndLine();
+// The pages one thread reads and makes at a time: about a quarter of a megabyte of
+// display file.
+constexpr std::uint64_t kPagesPerTask = 64;
+
+// The lines that are the same on every page, made once.
+struct PageLines {
+  std::string page_start = std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
+  std::string title_bar = TitleBar();
+  std::string heading = HeadingLine();
+  std::string bottom_border = BottomBorder();
+  std::string footer_bar = FooterBar();
+  std::string separator = std::string(kSeparatorWidth, ' ');
+};
+
+void AppendLine(std::string& out, std::string_view line) {
+  out += line;
+  out += kLineEnd;
+}
+
+// Appends page `page` of `pages` (of `boards` boards in all), whose boards are the first
+// `rows` staging records at `records`. Fewer rows than the page's boards are a page cut
+// short by a failure: it ends after them.
+void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
+                std::uint64_t boards, const char* records, std::uint64_t rows, std::string& out) {
+  AppendLine(out, lines.page_start);
+  AppendLine(out, lines.title_bar);
+  AppendLine(out, lines.heading);
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    AppendBoardRow(std::string_view(records + row * kRecordSize, kRowTextSize), out);
+    out += kLineEnd;
+  }
+  if (rows < std::min(kRowsPerPage, boards - kRowsPerPage * (page - 1))) return;
+  AppendLine(out, lines.bottom_border);
+  AppendLine(out, lines.footer_bar);
+  if (pages > 1) AppendLine(out, PageNumberLine(page, pages));
+  if (page < pages) AppendLine(out, lines.separator);
+}
+
+// The pages of one task: their boards' records are read and the pages made into `out` on
+// one thread, while other threads make the pages before and after them.
+struct PagePiece {
+  PagePiece() : records(kPagesPerTask * kRowsPerPage * kRecordSize) {}
+  AlignedBuffer records;
+  std::string out;
+  std::optional<RunError> failure;  // a read that failed, and ended the pages early
+  std::uint64_t ticket = 0;         // what `out` was handed over to be written under
+};
+
+// Makes pages [first, end) of `pages` into `piece`. Where a read fails or the file ends,
+// the pages end as if each row were written once its board is read.
+void MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first, std::uint64_t end,
+               std::uint64_t pages, std::uint64_t boards, PagePiece& piece) {
+  piece.out.clear();
+  piece.failure.reset();
+  const std::uint64_t first_board = kRowsPerPage * (first - 1) + 1;
+  const std::uint64_t wanted = std::min(boards + 1, kRowsPerPage * (end - 1) + 1) - first_board;
+  std::uint64_t got = 0;
+  try {
+    got = staging.ReadRecords(first_board, wanted, piece.records.data());
+    if (got < wanted) {
+      throw RunError{error_text::kInputPastEnd, {FileRole::kStagingFile, FileOp::kRead}};
+    }
+  } catch (const RunError& error) {
+    piece.failure = error;
+  }
+  for (std::uint64_t page = first; page < end; ++page) {
+    const std::uint64_t before = kRowsPerPage * (page - first);
+    if (piece.failure && before > got) break;
+    AppendPage(lines, page, pages, boards, piece.records.data() + before * kRecordSize,
+               std::min(kRowsPerPage, got - std::min(got, before)), piece.out);
+  }
 }
 
 }  // namespace
@@ -34,36 +107,40 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages) {
          PictureNumber(page) + " of " + PictureNumber(pages);
 }
 
+// The pages are made in rounds of tasks, each task a run of pages that one thread reads
+// and makes, several at once where the file is large; the tasks' pages are written in
+// order by the display file's writer thread while the next round is made.
 void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
+  // Two rounds of pieces: one being written while the other is made. They are made before
+  // the display file, whose writer may still be writing them when a failure ends the phase.
+  std::vector<PagePiece> pieces;
   DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension));
   RecordFile staging(files.ReopenOutput(kStagingFileName, FileRole::kStagingFile));
   const std::uint64_t boards = staging.Count();
   const std::uint64_t pages = PageCount(boards);
+  const PageLines lines;
 
-  const std::string page_start =
-      std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
-  const std::string title_bar = TitleBar();
-  const std::string heading = HeadingLine();
-  const std::string bottom_border = BottomBorder();
-  const std::string footer_bar = FooterBar();
-  const std::string separator(kSeparatorWidth, ' ');
-  std::string row;
-
-  for (std::uint64_t page = 1; page <= pages; ++page) {
-    PutLine(display, page_start);
-    PutLine(display, title_bar);
-    PutLine(display, heading);
-    const std::uint64_t last = std::min(kRowsPerPage * page, boards);
-    for (std::uint64_t record = kRowsPerPage * page - (kRowsPerPage - 1); record <= last;
-         ++record) {
-      row.clear();
-      AppendBoardRow(staging.Read(record), row);
-      PutLine(display, row);
+  WorkerPool pool(std::min<std::uint64_t>(WorkerCount(), pages / kPagesPerTask));
+  // A few tasks for every thread, so that none waits long for the slowest.
+  const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
+  const std::uint64_t round_pages = round_tasks * kPagesPerTask;
+  pieces.resize(
+      std::min<std::uint64_t>(2 * round_tasks, (pages + kPagesPerTask - 1) / kPagesPerTask));
+  std::size_t round = 0;
+  for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages, ++round) {
+    const std::uint64_t end_page = std::min(pages + 1, first_page + round_pages);
+    const std::size_t tasks = (end_page - first_page + kPagesPerTask - 1) / kPagesPerTask;
+    PagePiece* const set = pieces.data() + (round % 2) * round_tasks;
+    for (std::size_t t = 0; t < tasks; ++t) display.WaitWritten(set[t].ticket);
+    pool.Run(tasks, [&](std::size_t t) {
+      const std::uint64_t from = first_page + t * kPagesPerTask;
+      MakePages(lines, staging, from, std::min(end_page, from + kPagesPerTask), pages, boards,
+                set[t]);
+    });
+    for (std::size_t t = 0; t < tasks; ++t) {
+      set[t].ticket = display.PutOwned(set[t].out);
+      if (set[t].failure) throw *set[t].failure;
     }
-    PutLine(display, bottom_border);
-    PutLine(display, footer_bar);
-    if (pages > 1) PutLine(display, PageNumberLine(page, pages));
-    if (page < pages) PutLine(display, separator);
   }
   display.Close();
   staging.Close();

@@ -77,6 +77,10 @@ std::string_view RecordFile::Read(std::uint64_t n) {
   return {read_block_.data() + (n - read_first_) * kRecordSize, kRowTextSize};
 }
 
+std::size_t RecordFile::ReadRecords(std::uint64_t first, std::size_t count, char* records) {
+  return file_.ReadAt(records, count * kRecordSize, Offset(first)) / kRecordSize;
+}
+
 std::uint64_t RecordFile::Count() {
   Flush();
   behind_.Sync();

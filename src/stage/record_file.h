@@ -24,6 +24,10 @@ class RecordFile {
   // The first 59 bytes of record `n`, valid until the next call. Throws RunError
   // "Input past end of file" when the file has no record `n`.
   std::string_view Read(std::uint64_t n);
+  // Reads records [first, first + count) whole into `records` (count x 128 bytes), and
+  // returns how many of them the file has. For a file that is only read; several threads
+  // may call it at once.
+  std::size_t ReadRecords(std::uint64_t first, std::size_t count, char* records);
   // The number of whole records: the file's length divided by 128.
   std::uint64_t Count();
   void Close();

@@ -31,6 +31,11 @@ void LineWriter::Write(std::string_view bytes) {
 
 void LineWriter::EndLine() { Write(kLineEnd); }
 
+std::uint64_t LineWriter::WriteOwned(std::string_view bytes) {
+  Flush();
+  return behind_.WriteOwned(bytes.data(), bytes.size());
+}
+
 void LineWriter::Flush() {
   if (used_ == 0) return;
   behind_.Write(std::exchange(used_, 0));

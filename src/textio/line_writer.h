@@ -3,6 +3,7 @@
 #define PELMAR_TEXTIO_LINE_WRITER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "textio/host_file.h"
@@ -31,6 +32,10 @@ class LineWriter {
   void Write(std::string_view bytes);
   // Appends CR LF.
   void EndLine();
+  // Appends `bytes` without copying them: the caller keeps them as they are until
+  // WaitWritten() of the ticket this returns has returned, or the writer is gone.
+  std::uint64_t WriteOwned(std::string_view bytes);
+  void WaitWritten(std::uint64_t ticket) { behind_.WaitWritten(ticket); }
   // Writes everything still buffered and closes the file.
   void Close();
 

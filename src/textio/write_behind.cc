@@ -24,31 +24,59 @@ char* WriteBehind::Buffer() {
   return current_->data();
 }
 
-void WriteBehind::Write(std::size_t size, std::optional<std::uint64_t> offset) {
-  if (!thread_.joinable()) {
-    // A file of more than one block: from now on a thread of its own writes the blocks.
-    try {
-      for (std::size_t i = buffers_.size(); i < kBuffers; ++i) {
-        buffers_.push_back(std::make_unique<AlignedBuffer>(block_size_));
-        free_.push_back(buffers_.back().get());
-      }
-      thread_ = std::thread(&WriteBehind::Work, this);
-    } catch (const std::system_error&) {
-      // No thread to be had: the caller writes every block itself.
-    } catch (const std::bad_alloc&) {
+bool WriteBehind::StartThread() {
+  try {
+    for (std::size_t i = buffers_.size(); i < kBuffers; ++i) {
+      buffers_.push_back(std::make_unique<AlignedBuffer>(block_size_));
+      free_.push_back(buffers_.back().get());
     }
-    if (!thread_.joinable()) {
-      WriteBlock({current_, size, offset});
-      return;
-    }
+    thread_ = std::thread(&WriteBehind::Work, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller writes every block itself.
+  } catch (const std::bad_alloc&) {
   }
+  return thread_.joinable();
+}
+
+std::uint64_t WriteBehind::Queue(const Block& block) {
+  std::uint64_t ticket;
   {
     std::lock_guard lock(mutex_);
     if (failure_) throw *failure_;
-    queue_.push_back({current_, size, offset});
-    current_ = nullptr;
+    queue_.push_back(block);
+    ticket = ++queued_;
   }
   changed_.notify_all();
+  return ticket;
+}
+
+void WriteBehind::Write(std::size_t size, std::optional<std::uint64_t> offset) {
+  // A file of more than one block: from now on a thread of its own writes the blocks.
+  if (!thread_.joinable() && !StartThread()) {
+    WriteBlock({current_->data(), size, offset, nullptr});
+    ++written_;
+    ++queued_;
+    return;
+  }
+  Queue({current_->data(), size, offset, current_});
+  current_ = nullptr;
+}
+
+std::uint64_t WriteBehind::WriteOwned(const char* data, std::size_t size) {
+  // The first block of a file is written at once, so that a small file starts no thread.
+  if (!thread_.joinable() && (queued_ == 0 || !StartThread())) {
+    WriteBlock({data, size, std::nullopt, nullptr});
+    ++written_;
+    return ++queued_;
+  }
+  return Queue({data, size, std::nullopt, nullptr});
+}
+
+void WriteBehind::WaitWritten(std::uint64_t ticket) {
+  if (!thread_.joinable()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this, ticket] { return written_ >= ticket || failure_; });
+  if (failure_) throw *failure_;
 }
 
 void WriteBehind::WriteNow(const char* data, std::size_t size) {
@@ -66,7 +94,7 @@ void WriteBehind::Sync() {
 void WriteBehind::Finish(std::size_t size, std::optional<std::uint64_t> offset) {
   Sync();
   Stop();
-  if (size > 0) WriteBlock({current_, size, offset});
+  if (size > 0) WriteBlock({current_->data(), size, offset, nullptr});
 }
 
 void WriteBehind::Stop() {
@@ -81,9 +109,9 @@ void WriteBehind::Stop() {
 
 void WriteBehind::WriteBlock(const Block& block) {
   if (block.offset) {
-    file_.WriteAt(block.buffer->data(), block.size, *block.offset);
+    file_.WriteAt(block.data, block.size, *block.offset);
   } else {
-    file_.Write(block.buffer->data(), block.size);
+    file_.Write(block.data, block.size);
   }
 }
 
@@ -105,8 +133,10 @@ void WriteBehind::Work() {
       std::lock_guard lock(mutex_);
       failure_ = error;
       writing_ = false;
-      free_.push_back(block.buffer);
-      for (const Block& dropped : queue_) free_.push_back(dropped.buffer);
+      if (block.buffer) free_.push_back(block.buffer);
+      for (const Block& dropped : queue_) {
+        if (dropped.buffer) free_.push_back(dropped.buffer);
+      }
       queue_.clear();
       changed_.notify_all();
       return;
@@ -114,7 +144,8 @@ void WriteBehind::Work() {
     {
       std::lock_guard lock(mutex_);
       writing_ = false;
-      free_.push_back(block.buffer);
+      ++written_;
+      if (block.buffer) free_.push_back(block.buffer);
     }
     changed_.notify_all();
   }

@@ -39,6 +39,14 @@ class WriteBehind {
   void Write(std::size_t size, std::optional<std::uint64_t> offset = std::nullopt);
   // Writes `size` bytes that are no buffer of ours, after everything handed over.
   void WriteNow(const char* data, std::size_t size);
+  // Hands over `size` bytes of the caller's at `data`, to be written after everything
+  // handed over before. The caller keeps them as they are until WaitWritten() of the
+  // ticket this returns has returned, or this object is gone. Throws a failure met by an
+  // earlier write.
+  std::uint64_t WriteOwned(const char* data, std::size_t size);
+  // Waits until the bytes of `ticket`, and all handed over before them, are written;
+  // throws the first failure.
+  void WaitWritten(std::uint64_t ticket);
   // Waits until every block handed over is written, so that the caller may use the file
   // itself; throws the first failure.
   void Sync();
@@ -48,12 +56,17 @@ class WriteBehind {
 
  private:
   struct Block {
-    AlignedBuffer* buffer;
+    const char* data;
     std::size_t size;
     std::optional<std::uint64_t> offset;
+    AlignedBuffer* buffer;  // ours, to be used again once written; none for the caller's
   };
   static constexpr std::size_t kBuffers = 4;
 
+  // Starts the writer thread, with the buffers it needs; false where it cannot be had.
+  bool StartThread();
+  // Queues `block` for the thread and returns its ticket.
+  std::uint64_t Queue(const Block& block);
   void WriteBlock(const Block& block);
   void Stop();
   void Work();
@@ -67,7 +80,9 @@ class WriteBehind {
   std::condition_variable changed_;
   std::deque<Block> queue_;
   std::vector<AlignedBuffer*> free_;
-  bool writing_ = false;  // the thread is writing a block it took from the queue
+  bool writing_ = false;       // the thread is writing a block it took from the queue
+  std::uint64_t queued_ = 0;   // blocks handed over, ever
+  std::uint64_t written_ = 0;  // of these, the ones written
   bool stop_ = false;
   std::optional<RunError> failure_;
   std::thread thread_;
