@@ -74,7 +74,10 @@ HostFile FileReplacement::OpenCopy(const PathInfo& old, FileOp op) {
       continue;
     }
     try {
-      copy.Truncate();
+      // A copy that is already empty (as a new one is) is left alone: on some file systems
+      // emptying a file makes its closing wait for the disk to take everything written to
+      // it since.
+      if (now.size > 0) copy.Truncate();
     } catch (const RunError&) {
       DeleteHostFile(copy_);
       Unlock(lock_fd_);

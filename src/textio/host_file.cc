@@ -66,6 +66,7 @@ PathInfo InfoOf(const struct stat& st) {
   info.kind = KindOf(st.st_mode);
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.size = static_cast<std::uint64_t>(st.st_size);
   info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   info.owner = st.st_uid;
   info.group = st.st_gid;

@@ -32,6 +32,7 @@ struct PathInfo {
   Kind kind = Kind::kMissing;
   FileId id;
   std::uint64_t links = 0;  // hard links of a regular file
+  std::uint64_t size = 0;   // its length in bytes
   std::uint32_t mode = 0;   // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
