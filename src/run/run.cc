@@ -21,9 +21,9 @@ constexpr std::string_view kModuleName = "PELMAR10";
 
 // All three deletes are tried; one that fails leaves its file, and the run is still done.
 void RemoveScratchFiles(RunFiles& files) {
-  files.DeleteQuietly(kWorkFileName, FileRole::kWorkFile);
-  files.DeleteQuietly(kSortedFileName, FileRole::kSortedFile);
-  files.DeleteQuietly(kStagingFileName, FileRole::kStagingFile);
+  files.DeleteQuietly({{kWorkFileName, FileRole::kWorkFile},
+                       {kSortedFileName, FileRole::kSortedFile},
+                       {kStagingFileName, FileRole::kStagingFile}});
 }
 
 void RunPhases(RunFiles& files) {

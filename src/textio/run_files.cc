@@ -1,6 +1,9 @@
 #include "textio/run_files.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "textio/file_name.h"
 
@@ -39,12 +42,27 @@ HostFile RunFiles::ReopenOutput(std::string_view name, FileRole role) {
   return file;
 }
 
-void RunFiles::DeleteQuietly(std::string_view name, FileRole role) {
-  try {
-    DeleteHostFile(HostPathOf(name, role));
-  } catch (const RunError&) {
-    // A name that cannot be looked up now names no file this run could have left.
+void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names) {
+  constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
+  std::vector<std::thread> deleting;
+  deleting.reserve(names.size());
+  for (const auto& [name, role] : names) {
+    std::string path;
+    try {
+      path = HostPathOf(name, role);
+      if (LookAt(path, role, FileOp::kName).size >= kLargeFile) {
+        deleting.emplace_back(DeleteHostFile, path);
+        continue;
+      }
+    } catch (const RunError&) {
+      // A name that cannot be looked up now names no file this run could have left.
+      if (path.empty()) continue;
+    } catch (const std::system_error&) {
+      // No thread to be had: deleted here, as a small file is.
+    }
+    DeleteHostFile(path);
   }
+  for (std::thread& thread : deleting) thread.join();
 }
 
 PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op) const {

@@ -3,8 +3,10 @@
 #define PELMAR_TEXTIO_RUN_FILES_H_
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "textio/host_file.h"
@@ -42,8 +44,10 @@ class RunFiles {
   // Throws RunError at {role, kReopen}.
   HostFile ReopenOutput(std::string_view name, FileRole role);
 
-  // Deletes the output `name` if it is there; a delete that fails leaves the file.
-  void DeleteQuietly(std::string_view name, FileRole role);
+  // Deletes each of the outputs `names` that is there; a delete that fails leaves its
+  // file. Large files are deleted at once, on threads of their own, since deleting one
+  // takes a while as its pages are given back.
+  void DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names);
 
   // What is at the host path `path` of an output, checked as CreateOutput checks it
   // before the file is opened; throws RunError at {role, op} as CreateOutput does.
