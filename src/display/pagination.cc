@@ -23,6 +23,10 @@ constexpr std::size_t kSeparatorWidth = 79;
 // display file.
 constexpr std::uint64_t kPagesPerTask = 64;
 
+// The threads that make pages. A few make them faster than the display file takes them;
+// more would only take memory bandwidth from the writing.
+constexpr std::uint64_t kPageThreads = 4;
+
 // The lines that are the same on every page, made once.
 struct PageLines {
   std::string page_start = std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
@@ -120,7 +124,7 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
   const std::uint64_t pages = PageCount(boards);
   const PageLines lines;
 
-  WorkerPool pool(std::min<std::uint64_t>(WorkerCount(), pages / kPagesPerTask));
+  WorkerPool pool(std::min({std::uint64_t{WorkerCount()}, kPageThreads, pages / kPagesPerTask}));
   // A few tasks for every thread, so that none waits long for the slowest.
   const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
   const std::uint64_t round_pages = round_tasks * kPagesPerTask;
