@@ -12,7 +12,7 @@
 
 namespace pelmar {
 
-// The threads a run may keep busy: the machine's hardware threads, at least 1.
+// The threads a run may keep busy: the hardware threads it may run on, at least 1.
 std::size_t WorkerCount();
 
 // Threads that stay for many rounds of work, so a phase pays for starting them once.
