@@ -125,11 +125,30 @@ TEST(FileNameTest, HostPathFindsEntriesWhateverTheirCase) {
   }
 }
 
+// Of several spellings, the first in byte order; in a small folder, which is listed, and
+// in a large one, whose spellings are looked at one by one instead.
 TEST(FileNameTest, HostPathPrefersTheFirstInByteOrder) {
-  ScopedTempDir dir;
-  WriteFile("boards.LST", "x");
-  WriteFile("Boards.lst", "x");
-  EXPECT_EQ(HostPath("BOARDS.LST", FileRole::kBoardList), "Boards.lst");
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"BOARDS.LST", "Boards.lst"}, {"boards.lst", "Boards.lst"}, {"MIXED.TXT", "mIxEd.TxT"},
+      {"A-1_B.C", "a-1_b.C"},       {"NONE.TXT", "NONE.TXT"},  // none yet: the name a new file gets
+  };
+  for (const std::size_t others : {std::size_t{0}, std::size_t{6000}}) {
+    SCOPED_TRACE(std::to_string(others) + " other files");
+    ScopedTempDir dir;
+    for (const char* entry : {"boards.LST", "bOARDS.LST", "Boards.lst", "mIxEd.TxT", "a-1_b.C"}) {
+      WriteFile(entry, "x");
+    }
+    for (std::size_t i = 0; i < others; ++i) WriteFile("F" + std::to_string(i), "");
+    struct stat st;
+    ASSERT_EQ(stat(".", &st), 0);
+    ASSERT_EQ(st.st_size >= 64 * 1024, others > 0) << "the folder is not of the size meant";
+    for (const auto& c : cases) {
+      EXPECT_EQ(HostPath(c.name, FileRole::kBoardList), c.expected) << c.name;
+    }
+  }
 }
 
 }  // namespace

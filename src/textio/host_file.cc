@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace pelmar {
 
@@ -289,6 +291,33 @@ std::string FollowLinks(const std::string& path, FileRole role) {
 namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A folder whose entries take at least this much room is not listed to find a spelling:
+// the spellings are looked at one by one instead, which costs the same however many files
+// the folder holds. (For a small folder, listing it is cheaper.)
+constexpr off_t kLargeFolder = off_t{64} << 10;
+// Names of more letters than this have too many spellings to look at one by one.
+constexpr std::size_t kMostLettersTried = 12;
+
+// The first spelling of `name`, in byte order, that is an entry of the open folder `dir`,
+// when ASCII letters may be either case: the one a listing would find. Upper-case letters
+// come before lower-case ones, so counting up with a bit per letter, the leftmost letter's
+// the highest and 1 for lower case, goes through the spellings in byte order.
+std::optional<std::string> FirstSpelling(int dir, std::string_view name,
+                                         const std::vector<std::size_t>& letters) {
+  std::string spelling(name);
+  const std::size_t count = letters.size();
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << count); ++bits) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = name[letters[i]];
+      spelling[letters[i]] = (bits >> (count - 1 - i)) & 1 ? AsciiLower(c) : AsciiUpper(c);
+    }
+    struct stat st;
+    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return spelling;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -318,6 +347,17 @@ std::optional<std::string> DirectoryListings::Find(const std::string& dir, std::
       // A folder that may be searched but not listed holds no other spelling we could find.
       if (errno == EACCES) return std::nullopt;
       Throw(errno, role, FileOp::kName);
+    }
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
+    }
+    struct stat st;
+    if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
+        st.st_size >= kLargeFolder) {
+      std::optional<std::string> found = FirstSpelling(dirfd(listing), name, letters);
+      closedir(listing);
+      return found;
     }
     std::unordered_map<std::string, std::string> entries;
     errno = 0;

@@ -143,10 +143,11 @@ class DirectoryListings {
 
 // Looks up `name` in directory `dir`: the entry spelled exactly so when there is one,
 // otherwise the first in byte order that matches when ASCII letters are taken as upper case.
-// The directory is listed only when the exact name is absent, and a directory that may be
-// searched but not listed has no other spelling. Returns nothing when there is no entry.
-// Throws RunError ("Path not found", ...) at {role, kName} when `dir` cannot be searched.
-// With `listings`, a folder is listed once for every lookup made through them.
+// The directory is listed only when the exact name is absent (a large one is not listed
+// even then: the spellings are looked at one by one, with the same outcome), and a
+// directory that may be searched but not listed has no other spelling. Returns nothing when there
+// is no entry. Throws RunError ("Path not found", ...) at {role, kName} when `dir` cannot be
+// searched. With `listings`, a folder is listed once for every lookup made through them.
 std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
                                               FileRole role, DirectoryListings* listings = nullptr);
 
