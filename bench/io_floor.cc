@@ -21,11 +21,13 @@
 namespace {
 
 // The block sizes of pelmar's own file access: text files are read 64 KiB at a time and
-// written from a 256 KiB buffer; the staging file is written and read in blocks of 512
-// records of 128 bytes, at their positions.
+// written from a 256 KiB buffer; the staging file is written in blocks of 2048 records of
+// 128 bytes and read in blocks of 512, at their positions.
 constexpr std::size_t kTextReadBlock = 64 * 1024;
 constexpr std::size_t kTextWriteBlock = 256 * 1024;
-constexpr std::size_t kRecordBlock = 512 * 128;
+constexpr std::size_t kRecordWriteBlock = 2048 * 128;
+constexpr std::size_t kRecordReadBlock = 512 * 128;
+static_assert(kRecordReadBlock <= kRecordWriteBlock, "one record buffer serves both");
 constexpr std::size_t kPage = 4096;
 
 struct FreeBuffer {
@@ -49,7 +51,7 @@ Buffer PageAligned(std::size_t size) {
 
 const Buffer read_buffer = PageAligned(kTextReadBlock);
 const Buffer write_buffer = PageAligned(kTextWriteBlock);
-const Buffer record_buffer = PageAligned(kRecordBlock);
+const Buffer record_buffer = PageAligned(kRecordWriteBlock);
 
 // Reads `path` to its end in blocks of `block` bytes, at the file position or, with
 // `positioned`, with pread at the offsets of the blocks.
@@ -103,8 +105,8 @@ int main(int argc, char** argv) {
   ReadAll("OUTPLM.BAK", in, kTextReadBlock);
   WriteBytes("OUTPLM.DAT", work, out, kTextWriteBlock);
   ReadAll("OUTPLM.DAT", in, kTextReadBlock);
-  WriteBytes("OUTPLM.BIN", staging, records, kRecordBlock, /*positioned=*/true);
-  ReadAll("OUTPLM.BIN", records, kRecordBlock, /*positioned=*/true);
+  WriteBytes("OUTPLM.BIN", staging, records, kRecordWriteBlock, /*positioned=*/true);
+  ReadAll("OUTPLM.BIN", records, kRecordReadBlock, /*positioned=*/true);
   WriteBytes("FLOOR.BBS", display, out, kTextWriteBlock);
   for (const char* scratch : {"OUTPLM.BAK", "OUTPLM.DAT", "OUTPLM.BIN"}) {
     if (unlink(scratch) != 0) Fail(scratch);

@@ -432,6 +432,19 @@ const FaultCase kFixedCases[] = {
      "Disk full in module PELMAR10 at address 0005:0004",
      {Output::kWork, Output::kSorted},
      Output::kStaging},
+    // A staging file of several blocks is written by a thread of its own, whose failure
+    // ends the run all the same.
+    {"DiskFullWhileStagingOnTheWriterThread",
+     "the disk fills up while a thread writes the blocks of OUTPLM.BIN",
+     true,
+     [](Folder& f) {
+       f.Boards(6000);
+       f.DiskFullDuring(Output::kStaging);
+     },
+     Start::kPlain,
+     "Disk full in module PELMAR10 at address 0005:0004",
+     {Output::kWork, Output::kSorted},
+     Output::kStaging},
     // The new display file is written beside the old one, which the disk filling up
     // leaves as it was; the new copy is removed.
     {"DiskFullWhileWritingTheDisplayFileKeepsTheOldOne",

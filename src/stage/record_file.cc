@@ -10,6 +10,10 @@ namespace pelmar {
 namespace {
 
 constexpr std::size_t kBlockRecords = 512;
+// Records are written in larger blocks than they are read (kRecordWriteBlock): the host
+// takes 256 KiB at a time at a lower cost for each byte than 64 KiB, while writes of 1 MiB
+// and more were slower, not faster, in whole runs (after the sort has taken and freed much
+// memory).
 
 std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 
@@ -18,7 +22,7 @@ std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 RecordFile::RecordFile(HostFile file)
     : file_(std::move(file)),
       role_(file_.role()),
-      behind_(file_, kBlockRecords * kRecordSize),
+      behind_(file_, kRecordWriteBlock * kRecordSize),
       block_(behind_.Buffer()),
       read_block_(kBlockRecords * kRecordSize) {}
 
@@ -43,15 +47,19 @@ void RecordFile::Finish() {
   behind_.Finish(dirty ? block_records_ * kRecordSize : 0, Offset(block_first_));
 }
 
-void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
-  if (!dirty_ || n != block_first_ + block_records_ || block_records_ == kBlockRecords) {
+char* RecordFile::NewRecord(std::uint64_t n) {
+  if (!dirty_ || n != block_first_ + block_records_ || block_records_ == kRecordWriteBlock) {
     Flush();
     block_first_ = n;
     block_records_ = 0;
     dirty_ = true;
   }
   read_records_ = 0;  // what was read may be written over
-  char* record = block_ + block_records_ * kRecordSize;
+  return block_ + block_records_++ * kRecordSize;
+}
+
+void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
+  char* record = NewRecord(n);
   if (row_text.size() == kRowTextSize) {
     // The usual record, with copies of a fixed size that compile to a few moves.
     std::memcpy(record, row_text.data(), kRowTextSize);
@@ -61,7 +69,6 @@ void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
     std::memcpy(record, row_text.data(), size);
     std::memset(record + size, 0, kRecordSize - size);
   }
-  ++block_records_;
 }
 
 std::string_view RecordFile::Read(std::uint64_t n) {

@@ -2,6 +2,7 @@
 #ifndef PELMAR_STAGE_RECORD_FILE_H_
 #define PELMAR_STAGE_RECORD_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 #include "textio/write_behind.h"
 
 namespace pelmar {
+
+// The records written at a time: a file of more records than this is written by a thread.
+inline constexpr std::size_t kRecordWriteBlock = 2048;
 
 // Records are numbered from 1. Runs of consecutive records are written and read in blocks;
 // the bytes of the file are those of one 128-byte write or read per record. A file of more
@@ -21,6 +25,9 @@ class RecordFile {
 
   // Writes record `n`: `row_text` (at most 128 bytes) followed by zero bytes.
   void Write(std::uint64_t n, std::string_view row_text);
+  // The 128 bytes of record `n`, for the caller to fill whole before its next call on this
+  // file; they are then written as Write() writes a record.
+  char* NewRecord(std::uint64_t n);
   // The first 59 bytes of record `n`, valid until the next call. Throws RunError
   // "Input past end of file" when the file has no record `n`.
   std::string_view Read(std::uint64_t n);

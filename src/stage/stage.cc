@@ -1,5 +1,6 @@
 #include "stage/stage.h"
 
+#include <array>
 #include <cstring>
 
 #include "select/board_format.h"
@@ -8,8 +9,19 @@
 #include "textio/line_reader.h"
 
 namespace pelmar {
+namespace {
 
-void MakeRowText(std::string_view sort_line, std::string& row_text) {
+// A record before the pieces of a line are put in: a RowText of blanks, then zero bytes.
+constexpr std::array<char, kRecordSize> kBlankRecord = [] {
+  std::array<char, kRecordSize> record{};
+  for (std::size_t i = 0; i < kRowTextSize; ++i) record[i] = ' ';
+  return record;
+}();
+
+}  // namespace
+
+void MakeStagingRecord(std::string_view sort_line, char* record) {
+  std::memcpy(record, kBlankRecord.data(), kRecordSize);
   // When the line holds every piece before the baud whole, as every SortLine does, each
   // piece has a fixed place in the RowText and the blanks around them are the fill.
   constexpr std::size_t kNameAt = 1;
@@ -20,42 +32,55 @@ void MakeRowText(std::string_view sort_line, std::string& row_text) {
   static_assert(kBaudAt + sort_column::kBaud.width + 1 == kRowTextSize);
   constexpr std::size_t kFixedPieces =
       sort_column::kTelephoneRest.first + sort_column::kTelephoneRest.width - 1;
+  constexpr std::size_t kWholeBaud = sort_column::kBaud.first + sort_column::kBaud.width - 1;
   if (sort_line.size() >= kFixedPieces) {
-    row_text.assign(kRowTextSize, ' ');
-    auto put = [&sort_line, &row_text](std::size_t at, Column column) {
-      std::memcpy(row_text.data() + at, sort_line.data() + column.first - 1, column.width);
+    auto put = [sort_line, record](std::size_t at, Column column) {
+      std::memcpy(record + at, sort_line.data() + column.first - 1, column.width);
     };
     put(kNameAt, sort_column::kName);
     put(kRegistrationAt, sort_column::kRegistration);
     put(kAreaCodeAt, sort_column::kAreaCode);
     put(kTelephoneRestAt, sort_column::kTelephoneRest);
-    std::string_view baud = Field(sort_line, sort_column::kBaud);
-    baud.copy(row_text.data() + kBaudAt, baud.size());
+    if (sort_line.size() >= kWholeBaud) {
+      put(kBaudAt, sort_column::kBaud);
+    } else {
+      Field(sort_line, sort_column::kBaud).copy(record + kBaudAt, sort_column::kBaud.width);
+    }
     return;
   }
 
-  row_text.assign(1, ' ');
-  row_text += Field(sort_line, sort_column::kName);
-  row_text += ' ';
-  row_text += Field(sort_line, sort_column::kRegistration);
-  row_text += ' ';
-  row_text += Field(sort_line, sort_column::kAreaCode);
-  row_text += Field(sort_line, sort_column::kTelephoneRest);
-  row_text += ' ';
-  row_text += Field(sort_line, sort_column::kBaud);
-  row_text += ' ';
-  row_text.resize(kRowTextSize, ' ');
+  // A shorter line: its pieces, shorter or empty, joined by single blanks. They never add
+  // up to more than the 59 characters of a RowText.
+  std::size_t at = 1;
+  auto join = [sort_line, record, &at](Column column) {
+    at += Field(sort_line, column).copy(record + at, column.width);
+  };
+  join(sort_column::kName);
+  ++at;
+  join(sort_column::kRegistration);
+  ++at;
+  join(sort_column::kAreaCode);
+  join(sort_column::kTelephoneRest);
+  ++at;
+  join(sort_column::kBaud);
+}
+
+void MakeRowText(std::string_view sort_line, std::string& row_text) {
+  char record[kRecordSize];
+  MakeStagingRecord(sort_line, record);
+  row_text.assign(record, kRowTextSize);
 }
 
 void StageBoards(RunFiles& files) {
   LineReader sorted(files.ReopenOutput(kSortedFileName, FileRole::kSortedFile));
   RecordFile staging(
       files.CreateOutput(kStagingFileName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
-  std::string row_text;
+  // Each record is made where it is written from, so a line's bytes are copied once. The
+  // line is read first: a read that fails leaves no record half made.
   std::uint64_t record = 0;
   while (!sorted.AtEnd()) {
-    MakeRowText(sorted.ReadLine(), row_text);
-    staging.Write(++record, row_text);
+    const std::string_view line = sorted.ReadLine();
+    MakeStagingRecord(line, staging.NewRecord(++record));
   }
   sorted.Close();
   staging.Close();

@@ -15,6 +15,8 @@ namespace pelmar {
 // blank. A piece that runs past the end of the line is shorter or empty; blanks fill
 // the text on the right.
 void MakeRowText(std::string_view sort_line, std::string& row_text);
+// The same RowText, followed by zero bytes, as the 128 bytes of a StagingRecord at `record`.
+void MakeStagingRecord(std::string_view sort_line, char* record);
 
 // Reads OUTPLM.DAT and writes its lines as records 1, 2, 3, ... of OUTPLM.BIN, which is
 // emptied first: the file then holds exactly the boards of this run.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
@@ -44,6 +47,75 @@ TEST(StageTest, RowTextFromSortLines) {
     MakeRowText(c.sort_line, row_text);
     EXPECT_EQ(row_text, c.row_text) << c.name;
     EXPECT_EQ(row_text.size(), kRowTextSize) << c.name;
+    // The record is made in place over whatever the block held before.
+    std::string record(kRecordSize, 'x');
+    MakeStagingRecord(c.sort_line, record.data());
+    EXPECT_EQ(record, c.row_text + std::string(kRecordSize - kRowTextSize, '\0')) << c.name;
+  }
+}
+
+// The records a staging file holds for `lines`, one after the other.
+std::string RecordsOf(const std::vector<std::string>& lines) {
+  std::string records;
+  std::string row_text;
+  for (const std::string& line : lines) {
+    MakeRowText(line, row_text);
+    records += row_text;
+    records.append(kRecordSize - kRowTextSize, '\0');
+  }
+  return records;
+}
+
+// `count` SortLines of 53 characters that differ from each other, so a record out of place
+// shows.
+std::vector<std::string> SortLines(std::size_t count) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "212%04zu%s-555-%04zu2400", i % 10000, kName33.c_str(),
+                  i / 10000 % 10000);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(StageTest, StagesTheLinesOfTheSortedFileByTheTextFileRules) {
+  const std::vector<std::string> some = SortLines(3);
+  const struct {
+    const char* name;
+    std::string sorted_file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a last line without CR LF", some[0] + "\r\n" + some[1], {some[0], some[1]}},
+      {"a lone CR ends a line", some[0] + "\r" + some[1] + "\r\n", {some[0], some[1]}},
+      {"an LF alone is data", some[0] + "\n" + some[1] + "\r\n", {some[0] + "\n" + some[1]}},
+      {"a CR right after such an LF is data", "212\n\r0500\r\n", {"212\n\r0500"}},
+      {"NUL bytes are dropped", "21" + std::string(1, '\0') + some[0] + "\r\n", {"21" + some[0]}},
+      {"Ctrl-Z ends the file", some[0] + "\r\n\x1a" + some[1] + "\r\n", {some[0]}},
+      {"empty lines are records of blanks", "\r\n\r\n", {"", ""}},
+      {"Unix line ends", some[0] + "\n" + some[1] + "\n", {some[0], some[1]}},
+      // The records of a block are written at once; the file is the same at its edges.
+      {"one record less than a block", DosLines(SortLines(kRecordWriteBlock - 1)),
+       SortLines(kRecordWriteBlock - 1)},
+      {"exactly one block", DosLines(SortLines(kRecordWriteBlock)), SortLines(kRecordWriteBlock)},
+      {"one record into a second block, written by a thread",
+       DosLines(SortLines(kRecordWriteBlock + 1)), SortLines(kRecordWriteBlock + 1)},
+      {"several blocks, the last one short", DosLines(SortLines(5 * kRecordWriteBlock + 7)),
+       SortLines(5 * kRecordWriteBlock + 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("OUTPLM.DAT", c.sorted_file);
+    RunFiles files;
+    StageBoards(files);
+    const std::string bin = ReadFile("OUTPLM.BIN").value_or("(missing)");
+    const std::string expected = RecordsOf(c.lines);
+    EXPECT_EQ(bin.size(), expected.size());
+    const auto same = static_cast<std::size_t>(
+        std::mismatch(bin.begin(), bin.end(), expected.begin(), expected.end()).first -
+        bin.begin());
+    EXPECT_EQ(same, expected.size()) << "first difference in record " << same / kRecordSize + 1;
   }
 }
 
