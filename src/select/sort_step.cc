@@ -263,13 +263,12 @@ Splitters::Splitters(std::string_view text, std::size_t parts, LineReader::LineE
     const std::size_t next = i + 1 == samples ? text.size() : spacing * (i + 1);
     std::size_t at = i == 0 ? 0 : NextCut(text.substr(0, next), spacing * i, line_ends);
     if (at >= next) continue;
+    // At most kLongest bytes are looked at, so that a run of NUL bytes costs no more.
     const std::size_t offset = text_.size();
-    for (std::size_t kept = 0; at < text.size() && kept < kLongest; ++at) {
+    for (const std::size_t stop = std::min(text.size(), at + kLongest); at < stop; ++at) {
       const char c = text[at];
       if (c == '\r' || c == '\n') break;
-      if (c == '\0') continue;
-      text_.push_back(c);
-      ++kept;
+      if (c != '\0') text_.push_back(c);
     }
     sample.push_back({PrefixOf(text_.data() + offset, text_.size() - offset), offset});
     text_.push_back('\0');
