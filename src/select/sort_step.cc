@@ -389,7 +389,8 @@ class WorkFileSort {
   LineOrder order_;
   WorkerPool& pool_;
   std::uint64_t file_length_;
-  std::unique_ptr<SortKey[]> keys_;
+  std::optional<AlignedBuffer> key_memory_;
+  SortKey* keys_ = nullptr;
   std::size_t key_count_ = 0;
   // Where each part's keys begin and, after the last, their end.
   std::vector<std::size_t> part_keys_;
@@ -428,7 +429,8 @@ void WorkFileSort::Read(LineReader& work) {
     part_bytes_[j + 1] = byte;
   }
   key_count_ = part_keys_[parts];
-  keys_ = std::make_unique_for_overwrite<SortKey[]>(key_count_);
+  key_memory_.emplace(key_count_ * sizeof(SortKey));
+  keys_ = reinterpret_cast<SortKey*>(key_memory_->data());
   blocks_.resize(static_cast<std::size_t>((SortedLength() + kWriteBlock - 1) / kWriteBlock));
   pool_.Run(pieces.size(), [&](std::size_t p) {
     const Piece& piece = pieces[p];
@@ -444,15 +446,15 @@ void WorkFileSort::Read(LineReader& work) {
 
 // Sorts part `part` and notes where the blocks that begin among its lines begin.
 void WorkFileSort::SortPart(std::size_t part) noexcept {
-  SortKey* first = keys_.get() + part_keys_[part];
-  SortKey* last = keys_.get() + part_keys_[part + 1];
+  SortKey* first = keys_ + part_keys_[part];
+  SortKey* last = keys_ + part_keys_[part + 1];
   SortKeys(first, last, 0, order_);
   std::uint64_t at = part_bytes_[part];
   std::size_t block = static_cast<std::size_t>((at + kWriteBlock - 1) / kWriteBlock);
   for (const SortKey* key = first; key != last; ++key) {
     const std::uint64_t end = at + text_.Length(*key) + kLineEnd.size();
     for (; block * std::uint64_t{kWriteBlock} < end; ++block) {
-      blocks_[block] = {static_cast<std::size_t>(key - keys_.get()),
+      blocks_[block] = {static_cast<std::size_t>(key - keys_),
                         static_cast<std::size_t>(block * std::uint64_t{kWriteBlock} - at)};
     }
     at = end;
@@ -477,8 +479,8 @@ std::size_t WorkFileSort::Gather(std::size_t block, char* out) const noexcept {
   constexpr std::size_t kLookAhead = 16;
   const std::size_t size = static_cast<std::size_t>(
       std::min<std::uint64_t>(kWriteBlock, SortedLength() - block * std::uint64_t{kWriteBlock}));
-  const SortKey* key = keys_.get() + blocks_[block].key;
-  const SortKey* const keys_end = keys_.get() + key_count_;
+  const SortKey* key = keys_ + blocks_[block].key;
+  const SortKey* const keys_end = keys_ + key_count_;
   std::size_t skip = blocks_[block].skip;
   std::size_t filled = 0;
   while (filled < size) {

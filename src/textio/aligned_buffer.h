@@ -8,7 +8,8 @@
 namespace pelmar {
 
 // Page-aligned memory for I/O: copies between the page cache and a buffer that starts on
-// a page run at full speed, wherever the allocator would have put it.
+// a page run at full speed, wherever the allocator would have put it. A large buffer is
+// asked for in huge pages. Its bytes are not set.
 class AlignedBuffer {
  public:
   explicit AlignedBuffer(std::size_t size);
