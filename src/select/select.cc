@@ -1,72 +1,296 @@
 #include "select/select.h"
 
 #include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "config/config.h"
 #include "select/board_format.h"
+#include "textio/aligned_buffer.h"
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
 #include "textio/parallel.h"
 #include "textio/text_pieces.h"
 
 namespace pelmar {
+namespace {
+
+// The longest SortLine, with its line end.
+constexpr std::size_t kMaxSortLine =
+    sort_column::kBaud.first - 1 + sort_column::kBaud.width + kLineEnd.size();
+
+// The first of the three tests that `board_line` fails, or kSelected.
+Selection TestBoardLine(std::string_view board_line, const AreaMatcher& areas) {
+  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
+  if (!areas.Contains(Field(board_line, board_column::kAreaCode))) return Selection::kOtherArea;
+  if (Field(board_line, board_column::kTelephone).find('-') == std::string_view::npos) {
+    return Selection::kNoDash;
+  }
+  return Selection::kSelected;
+}
+
+// Writes the SortLine of `board_line` at `out`, which has room for kMaxSortLine bytes, and
+// returns its end (without a line end).
+char* PutSortLine(std::string_view board_line, char* out) {
+  auto put = [&out](std::string_view field) { out = std::copy(field.begin(), field.end(), out); };
+  put(Field(board_line, board_column::kAreaCode));
+  put(Field(board_line, board_column::kRegistration));
+  put(Field(board_line, board_column::kName));
+  put(Field(Field(board_line, board_column::kTelephone), kTelephoneRest));
+  put(Field(board_line, board_column::kBaud));
+  return out;
+}
+
+}  // namespace
 
 Selection SelectBoardLine(std::string_view board_line, const AreaMatcher& areas,
                           std::string& sort_line) {
-  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
-  std::string_view area_code = Field(board_line, board_column::kAreaCode);
-  if (!areas.Contains(area_code)) return Selection::kOtherArea;
-  std::string_view telephone = Field(board_line, board_column::kTelephone);
-  if (telephone.find('-') == std::string_view::npos) return Selection::kNoDash;
-
-  sort_line.assign(area_code);
-  sort_line += Field(board_line, board_column::kRegistration);
-  sort_line += Field(board_line, board_column::kName);
-  sort_line += Field(telephone, kTelephoneRest);
-  sort_line += Field(board_line, board_column::kBaud);
-  return Selection::kSelected;
+  const Selection selection = TestBoardLine(board_line, areas);
+  if (selection == Selection::kSelected) {
+    sort_line.resize(kMaxSortLine);
+    sort_line.resize(
+        static_cast<std::size_t>(PutSortLine(board_line, sort_line.data()) - sort_line.data()));
+  }
+  return selection;
 }
 
 namespace {
 
-// Selects every line `lines` has left, handing each SortLine to `write`.
-template <typename Write>
-void SelectLines(LineReader& lines, const AreaMatcher& areas, Write&& write) {
-  std::string sort_line;
+// Selects every line `lines` has left, handing each selected board-list line to `put`.
+template <typename Put>
+void SelectLines(LineReader& lines, const AreaMatcher& areas, Put&& put) {
   while (!lines.AtEnd()) {
-    if (MakeSortLine(lines.ReadLine(), areas, sort_line)) write(sort_line);
+    const std::string_view line = lines.ReadLine();
+    if (TestBoardLine(line, areas) == Selection::kSelected) put(line);
   }
 }
 
-void WriteSortLine(LineWriter& work, std::string_view sort_line) {
-  work.Write(sort_line);
-  work.EndLine();
+// Selects every line `lines` has left into `work`, one SortLine after the other.
+void SelectInto(LineReader& lines, const AreaMatcher& areas, LineWriter& work) {
+  char sort_line[kMaxSortLine];
+  SelectLines(lines, areas, [&](std::string_view line) {
+    work.Write(std::string_view(
+        sort_line, static_cast<std::size_t>(PutSortLine(line, sort_line) - sort_line)));
+    work.EndLine();
+  });
 }
 
+// The SortLines of one piece, each with its line end, in memory that is kept for the
+// pieces to come and grows when a piece needs more. Each on a cache line of its own: the
+// threads filling neighbours would otherwise fight over the line that holds their sizes.
+class alignas(64) PieceText {
+ public:
+  explicit PieceText(std::size_t capacity)
+      : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+  std::string_view text() const { return {data_.get(), size_}; }
+  void Clear() { size_ = 0; }
+  void Add(std::string_view board_line) {
+    if (capacity_ - size_ < kMaxSortLine) Grow();
+    char* end = PutSortLine(board_line, data_.get() + size_);
+    end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+    size_ = static_cast<std::size_t>(end - data_.get());
+  }
+
+ private:
+  void Grow() {
+    const std::size_t capacity = 2 * capacity_ + kMaxSortLine;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+// The SortLines of a segment's pieces one after the other, as they go to the work file.
+// A piece is put in place as soon as the pieces before it have been, by the thread that
+// ends it, or else by the thread that places the last piece before it; no thread waits
+// for another, and the segment's text is whole when the round of its pieces is over.
+class SegmentText {
+ public:
+  // A segment's text is never longer than the part of the board list it comes from, which
+  // is less than two segments.
+  explicit SegmentText(std::size_t pieces)
+      : text_(2 * kTextSegment), ended_(pieces, nullptr), starts_(pieces) {}
+
+  // Makes ready for the pieces of another segment.
+  void Reset() {
+    std::fill(ended_.begin(), ended_.end(), nullptr);
+    placed_ = 0;
+    size_ = 0;
+  }
+
+  // Puts the text of piece `p`, which has ended, behind those of pieces 0 to p - 1 once
+  // they are in place; `piece` must stay as it is until the round is over.
+  void Place(std::size_t p, const PieceText& piece) {
+    std::size_t first;
+    std::size_t last;
+    {
+      std::lock_guard lock(mutex_);
+      ended_[p] = &piece;
+      if (p != placed_) return;
+      first = placed_;
+      for (; placed_ < ended_.size() && ended_[placed_] != nullptr; ++placed_) {
+        starts_[placed_] = size_;
+        size_ += ended_[placed_]->text().size();
+      }
+      last = placed_;
+    }
+    for (std::size_t q = first; q < last; ++q) {
+      const std::string_view text = ended_[q]->text();
+      std::copy(text.begin(), text.end(), text_.data() + starts_[q]);
+    }
+  }
+
+  // The text of the pieces placed, once the round is over.
+  std::string_view text() const { return {text_.data(), size_}; }
+  std::size_t placed() const { return placed_; }
+
+ private:
+  AlignedBuffer text_;
+  std::mutex mutex_;
+  std::vector<const PieceText*> ended_;  // by piece: its text once it has ended
+  std::vector<std::size_t> starts_;
+  std::size_t placed_ = 0;  // pieces 0 to placed_ - 1 are in place
+  std::size_t size_ = 0;
+};
+
+// The texts of the segments, written to the work file in list order by a thread of its
+// own while the pieces of the next segment are selected into a second text. The work file
+// receives the same bytes in the same order as from one thread; the first failing write
+// stops the writing, and its RunError is thrown by the next call.
+class WorkFileBehind {
+ public:
+  // Two texts for segments of at most `pieces` pieces (may throw std::bad_alloc). Without
+  // a thread to be had, Hand() writes the text itself.
+  WorkFileBehind(LineWriter& work, std::size_t pieces)
+      : work_(work), texts_{SegmentText(pieces), SegmentText(pieces)} {
+    try {
+      thread_ = std::thread(&WorkFileBehind::Work, this);
+    } catch (const std::system_error&) {
+    }
+  }
+  // Writes what was handed over, unless a write failed: a failure elsewhere is ending the
+  // run, and the work file keeps every SortLine selected before it.
+  ~WorkFileBehind() { Stop(); }
+  WorkFileBehind(const WorkFileBehind&) = delete;
+  WorkFileBehind& operator=(const WorkFileBehind&) = delete;
+
+  // The text the pieces of the next segment go to.
+  SegmentText& Filling() { return texts_[filling_]; }
+
+  // Hands over the text of the `pieces` pieces of a segment, to be written after the texts
+  // handed over before. Waits while the text before is still being written.
+  void Hand([[maybe_unused]] std::size_t pieces) {
+    assert(texts_[filling_].placed() == pieces && "every piece is in place");
+    const std::string_view text = texts_[filling_].text();
+    if (!thread_.joinable()) {
+      if (failure_) std::rethrow_exception(failure_);
+      work_.Write(text);
+      texts_[filling_].Reset();
+      return;
+    }
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !handed_ || failure_; });
+      if (failure_) std::rethrow_exception(failure_);
+      handed_ = text;
+    }
+    changed_.notify_all();
+    filling_ = 1 - filling_;
+    // The writer is done with this one: it wrote the text before the one just handed.
+    texts_[filling_].Reset();
+  }
+
+  // Waits until everything handed over is written and ends the thread; the caller may
+  // then write to the work file itself. Throws the first failure.
+  void Finish() {
+    Stop();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void Work() {
+    for (;;) {
+      std::string_view text;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return handed_ || stop_; });
+        if (!handed_) return;
+        text = *handed_;
+      }
+      try {
+        work_.Write(text);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+        handed_.reset();
+        changed_.notify_all();
+        return;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        handed_.reset();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  LineWriter& work_;
+  SegmentText texts_[2];
+  int filling_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string_view> handed_;  // a text waiting to be written, or being written
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // A large board list is read in pieces on several threads (see text_pieces.h); each
-// piece's SortLines are gathered in a text of their own and written in list order.
+// piece's SortLines are gathered in a text of their own, which is then put in place in the
+// segment's text, and the segments' texts are written in list order.
 void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& work,
-                      WorkerPool& pool, TextPieces& pieces, std::vector<std::string>& outs) {
+                      WorkerPool& pool, TextPieces& pieces, std::vector<PieceText>& piece_texts,
+                      WorkFileBehind& behind) {
   try {
-    pieces.Read(
+    pieces.ReadInOneRound(
         boards, pool,
         [&](std::size_t p, LineReader& piece) {
-          std::string& out = outs[p];
-          out.clear();
-          SelectLines(piece, areas, [&out](std::string_view line) {
-            out += line;
-            out += kLineEnd;
-          });
+          PieceText& out = piece_texts[p];
+          out.Clear();
+          SelectLines(piece, areas, [&out](std::string_view line) { out.Add(line); });
+          behind.Filling().Place(p, out);
         },
-        [&](std::size_t count) {
-          for (std::size_t p = 0; p < count; ++p) work.Write(outs[p]);
-        },
+        [&](std::size_t count) { behind.Hand(count); },
         [&](LineReader& rest) {
-          SelectLines(rest, areas, [&work](std::string_view line) { WriteSortLine(work, line); });
+          behind.Finish();
+          SelectInto(rest, areas, work);
         });
+    behind.Finish();
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfStringSpace, {FileRole::kBoardList, FileOp::kRead}};
   }
@@ -81,24 +305,31 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   const std::size_t threads =
       std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
   std::optional<TextPieces> pieces;
-  std::vector<std::string> outs;
+  std::vector<PieceText> piece_texts;
+  std::optional<WorkFileBehind> behind;
   if (threads > 1) {
     try {
       pieces.emplace(threads * 2);
-      outs.resize(pieces->pieces());
-      // A SortLine is never longer than its board-list line.
-      for (std::string& out : outs) out.reserve(2 * kTextSegment / outs.size());
+      // A SortLine is never longer than its board-list line, so a piece's SortLines fit
+      // in as many bytes as the piece, which is about its share of a segment.
+      piece_texts.reserve(pieces->pieces());
+      for (std::size_t p = 0; p < pieces->pieces(); ++p) {
+        piece_texts.emplace_back(2 * kTextSegment / pieces->pieces());
+      }
+      behind.emplace(work, pieces->pieces());
     } catch (const std::bad_alloc&) {
       // Too little memory to read ahead: one thread, one line at a time, as a small list.
+      behind.reset();
+      piece_texts.clear();
+      piece_texts.shrink_to_fit();
       pieces.reset();
-      outs = {};
     }
   }
   if (pieces) {
     WorkerPool pool(threads);
-    SelectInParallel(boards, areas, work, pool, *pieces, outs);
+    SelectInParallel(boards, areas, work, pool, *pieces, piece_texts, *behind);
   } else {
-    SelectLines(boards, areas, [&work](std::string_view line) { WriteSortLine(work, line); });
+    SelectInto(boards, areas, work);
   }
   boards.Close();
   work.Close();

@@ -18,11 +18,12 @@ namespace pelmar {
 // two segments hold the text.
 inline constexpr std::size_t kTextSegment = std::size_t{4} << 20;
 
-// The memory the reading works in, taken before it starts (it may throw std::bad_alloc).
+// The memory the reading works in, taken before it starts (it may throw std::bad_alloc):
+// room for the text of two segments, one being read while the other's pieces are worked on.
 class TextPieces {
  public:
   // Segments are cut into at most `pieces` pieces.
-  explicit TextPieces(std::size_t pieces) : text_(2 * kTextSegment), pieces_(pieces) {}
+  explicit TextPieces(std::size_t pieces);
   std::size_t pieces() const { return pieces_; }
 
   // Calls `read(p, lines)` for the pieces of every segment of what `file` has left, a
@@ -37,6 +38,15 @@ class TextPieces {
             const std::function<void(std::size_t, LineReader&)>& read,
             const std::function<void(std::size_t)>& done,
             const std::function<void(LineReader&)>& rest);
+
+  // Read(), in a single round of `pool` for the whole file rather than one for every
+  // segment: the threads go from the pieces of one segment to the next without being woken
+  // for each, which pays where the pieces are quickly done. `read`, `done` and `rest` run
+  // inside that round and must not start one of `pool` themselves.
+  void ReadInOneRound(LineReader& file, WorkerPool& pool,
+                      const std::function<void(std::size_t, LineReader&)>& read,
+                      const std::function<void(std::size_t)>& done,
+                      const std::function<void(LineReader&)>& rest);
 
  private:
   AlignedBuffer text_;
