@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -37,16 +38,22 @@ Selection TestBoardLine(std::string_view board_line, const AreaMatcher& areas) {
   return Selection::kSelected;
 }
 
-// Writes the SortLine of `board_line` at `out`, which has room for kMaxSortLine bytes, and
-// returns its end (without a line end).
+// Writes the SortLine of the selected line `board_line` at `out`, which has room for
+// kMaxSortLine bytes, and returns its end (without a line end). A selected line reaches
+// column 54, so its name, registration and telephone fields are whole: they are copied at
+// their full widths, and only the baud field can be short.
 char* PutSortLine(std::string_view board_line, char* out) {
-  auto put = [&out](std::string_view field) { out = std::copy(field.begin(), field.end(), out); };
-  put(Field(board_line, board_column::kAreaCode));
-  put(Field(board_line, board_column::kRegistration));
-  put(Field(board_line, board_column::kName));
-  put(Field(Field(board_line, board_column::kTelephone), kTelephoneRest));
-  put(Field(board_line, board_column::kBaud));
-  return out;
+  assert(board_line.size() >= board_column::kSupportFlag.first);
+  auto put_whole = [&out, board_line](Column column) {
+    std::memcpy(out, board_line.data() + column.first - 1, column.width);
+    out += column.width;
+  };
+  put_whole(board_column::kAreaCode);
+  put_whole(board_column::kRegistration);
+  put_whole(board_column::kName);
+  put_whole({board_column::kTelephone.first + kTelephoneRest.first - 1, kTelephoneRest.width});
+  const std::string_view baud = Field(board_line, board_column::kBaud);
+  return std::copy(baud.begin(), baud.end(), out);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ class Crew {
  private:
   // How long a thread looks for a change before it sleeps: longer than the caller's work
   // between two rounds takes, as a rule.
-  static constexpr std::chrono::microseconds kLookFor{200};
+  static constexpr std::chrono::microseconds kLookFor{50};
 
   // Waits until `value` is no longer `old`, and returns what it is then.
   static std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
