@@ -318,10 +318,11 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
     try {
       pieces.emplace(threads * 2);
       // A SortLine is never longer than its board-list line, so a piece's SortLines fit
-      // in as many bytes as the piece, which is about its share of a segment.
+      // in as many bytes as the piece, which is about its share of a segment (a text grows
+      // for a longer piece).
       piece_texts.reserve(pieces->pieces());
       for (std::size_t p = 0; p < pieces->pieces(); ++p) {
-        piece_texts.emplace_back(2 * kTextSegment / pieces->pieces());
+        piece_texts.emplace_back(kTextSegment / pieces->pieces());
       }
       behind.emplace(work, pieces->pieces());
     } catch (const std::bad_alloc&) {
