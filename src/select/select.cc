@@ -24,6 +24,11 @@
 namespace pelmar {
 namespace {
 
+// The bytes of the board list read at a time. A segment's pieces are soon selected, so
+// smaller segments than other readers use pay: the writing starts sooner after the first
+// and ends sooner after the last, and there is less memory to touch and give back.
+constexpr std::size_t kSelectSegment = std::size_t{2} << 20;
+
 // The longest SortLine, with its line end.
 constexpr std::size_t kMaxSortLine =
     sort_column::kBaud.first - 1 + sort_column::kBaud.width + kLineEnd.size();
@@ -128,9 +133,9 @@ class alignas(64) PieceText {
 class SegmentText {
  public:
   // A segment's text is never longer than the part of the board list it comes from, which
-  // is less than two segments.
-  explicit SegmentText(std::size_t pieces)
-      : text_(2 * kTextSegment), ended_(pieces, nullptr), starts_(pieces) {}
+  // is less than two segments of `segment` bytes.
+  SegmentText(std::size_t pieces, std::size_t segment)
+      : text_(2 * segment), ended_(pieces, nullptr), starts_(pieces) {}
 
   // Makes ready for the pieces of another segment.
   void Reset() {
@@ -180,10 +185,12 @@ class SegmentText {
 // stops the writing, and its RunError is thrown by the next call.
 class WorkFileBehind {
  public:
-  // Two texts for segments of at most `pieces` pieces (may throw std::bad_alloc). Without
-  // a thread to be had, Hand() writes the text itself.
-  WorkFileBehind(LineWriter& work, std::size_t pieces)
-      : work_(work), texts_{SegmentText(pieces), SegmentText(pieces)} {
+  // Two texts for segments as `pieces` reads them (may throw std::bad_alloc). Without a
+  // thread to be had, Hand() writes the text itself.
+  WorkFileBehind(LineWriter& work, const TextPieces& pieces)
+      : work_(work),
+        texts_{SegmentText(pieces.pieces(), pieces.segment()),
+               SegmentText(pieces.pieces(), pieces.segment())} {
     try {
       thread_ = std::thread(&WorkFileBehind::Work, this);
     } catch (const std::system_error&) {
@@ -316,15 +323,15 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   std::optional<WorkFileBehind> behind;
   if (threads > 1) {
     try {
-      pieces.emplace(threads * 2);
+      pieces.emplace(threads * 2, kSelectSegment);
       // A SortLine is never longer than its board-list line, so a piece's SortLines fit
       // in as many bytes as the piece, which is about its share of a segment (a text grows
       // for a longer piece).
       piece_texts.reserve(pieces->pieces());
       for (std::size_t p = 0; p < pieces->pieces(); ++p) {
-        piece_texts.emplace_back(kTextSegment / pieces->pieces());
+        piece_texts.emplace_back(pieces->segment() / pieces->pieces());
       }
-      behind.emplace(work, pieces->pieces());
+      behind.emplace(work, *pieces);
     } catch (const std::bad_alloc&) {
       // Too little memory to read ahead: one thread, one line at a time, as a small list.
       behind.reset();

@@ -23,11 +23,10 @@ namespace {
 
 constexpr char kEndOfFile = 26;
 
-// A segment is read in parts of this size, all at once on the pool's threads: copies out
-// of the page cache into page-aligned memory, several at a time, run far faster than one
-// thread copying a whole segment.
-constexpr std::size_t kReadPart = std::size_t{256} << 10;
-constexpr std::size_t kReadParts = kTextSegment / kReadPart;
+// A segment is read in parts, all at once on the pool's threads: copies out of the page
+// cache into page-aligned memory, several at a time, run far faster than one thread
+// copying a whole segment.
+constexpr std::size_t kReadPart = kTextReadPart;
 static_assert(kTextSegment % kReadPart == 0);
 
 // The first place in [from, size) of `text` where a piece may end so that the next one
@@ -60,7 +59,7 @@ struct ReadPart {
 // Where a segment's text lies in one half of the buffer: what was left of the segment
 // before sits right in front of the place the new bytes are read to, which starts a page.
 struct Half {
-  char* read_to;        // kTextSegment bytes of room, after kTextSegment bytes for `kept`
+  char* read_to;        // a segment's room, after a segment's room for `kept`
   std::size_t kept;     // bytes before read_to, the rest of the segment before
   std::uint64_t start;  // the file offset of the text's first byte
   std::string_view text;
@@ -196,29 +195,30 @@ class Crew {
   std::exception_ptr failure_;
 };
 
-// Reads `file` in segments as TextPieces::Read says, in `text_memory` (four segments
-// long), each round of work run by `rounds` (a WorkerPool or a Crew).
+// Reads `file` in segments of `segment` bytes as TextPieces::Read says, in `text_memory`
+// (four segments long), each round of work run by `rounds` (a WorkerPool or a Crew).
 template <typename Rounds>
-void ReadSegments(char* text_memory, std::size_t max_pieces, LineReader& file, Rounds& rounds,
-                  const std::function<void(std::size_t, LineReader&)>& read,
+void ReadSegments(char* text_memory, std::size_t segment, std::size_t max_pieces, LineReader& file,
+                  Rounds& rounds, const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
   const LineReader::LineEnds line_ends = file.line_ends();
   HostFile& host = file.file();
-  Half halves[2] = {{text_memory + kTextSegment, 0, 0, {}, false},
-                    {text_memory + 3 * kTextSegment, 0, 0, {}, false}};
-  std::vector<ReadPart> parts(kReadParts);
+  Half halves[2] = {{text_memory + segment, 0, 0, {}, false},
+                    {text_memory + 3 * segment, 0, 0, {}, false}};
+  const std::size_t read_parts = segment / kReadPart;
+  std::vector<ReadPart> parts(read_parts);
   std::vector<std::size_t> cuts;
 
   // The next segment is read while the pieces of this one are worked on, in the same rounds.
-  rounds.Run(kReadParts,
+  rounds.Run(read_parts,
              [&](std::size_t part) { ReadPartAt(host, halves[0], 0, part, parts[part]); });
   Assemble(halves[0], parts);
   for (int current = 0;; current = 1 - current) {
     Half& half = halves[current];
     Half& next = halves[1 - current];
     const std::string_view text = half.text;
-    assert(half.kept < kTextSegment && "what is left of a segment has no line start");
+    assert(half.kept < segment && "what is left of a segment has no line start");
     const std::size_t usable = half.at_end ? text.size() : LastCut(text, line_ends);
     if (usable == 0) {
       LineReader remaining(host.DuplicateAt(half.start), line_ends);
@@ -237,12 +237,12 @@ void ReadSegments(char* text_memory, std::size_t max_pieces, LineReader& file, R
     cuts.push_back(usable);
     const std::size_t pieces = cuts.size() - 1;
 
-    const std::size_t reads = half.at_end ? 0 : kReadParts;
+    const std::size_t reads = half.at_end ? 0 : read_parts;
     if (reads > 0) {
       next.kept = text.size() - usable;
       next.start = half.start + usable;
       std::memcpy(next.read_to - next.kept, text.data() + usable, next.kept);
-      parts.assign(kReadParts, {});
+      parts.assign(read_parts, {});
     }
     const std::uint64_t read_from = half.start + text.size();
     // The reads come first, so that the pieces, which are shorter, even out the round.
@@ -263,13 +263,16 @@ void ReadSegments(char* text_memory, std::size_t max_pieces, LineReader& file, R
 
 }  // namespace
 
-TextPieces::TextPieces(std::size_t pieces) : text_(4 * kTextSegment), pieces_(pieces) {}
+TextPieces::TextPieces(std::size_t pieces, std::size_t segment)
+    : text_(4 * segment), pieces_(pieces), segment_(segment) {
+  assert(segment > 0 && segment % kReadPart == 0);
+}
 
 void TextPieces::Read(LineReader& file, WorkerPool& pool,
                       const std::function<void(std::size_t, LineReader&)>& read,
                       const std::function<void(std::size_t)>& done,
                       const std::function<void(LineReader&)>& rest) {
-  ReadSegments(text_.data(), pieces_, file, pool, read, done, rest);
+  ReadSegments(text_.data(), segment_, pieces_, file, pool, read, done, rest);
 }
 
 void TextPieces::ReadInOneRound(LineReader& file, WorkerPool& pool,
@@ -289,7 +292,7 @@ void TextPieces::ReadInOneRound(LineReader& file, WorkerPool& pool,
       Crew& crew;
       ~CloseAtEnd() { crew.Close(); }
     } close_at_end{crew};
-    ReadSegments(text_.data(), pieces_, file, crew, read, done, rest);
+    ReadSegments(text_.data(), segment_, pieces_, file, crew, read, done, rest);
   });
 }
 

@@ -40,17 +40,21 @@ struct Taken {
   std::vector<std::string> lines;
   std::size_t rest_lines = 0;  // of them, read by rest()
 };
-// How the reading is run: Read() or ReadInOneRound(), on a pool of how many threads.
+// How the reading is run: Read() or ReadInOneRound(), on a pool of how many threads, in
+// segments of how many bytes (the borders of the cases fall on those of either size).
 struct Way {
   const char* label;
   bool one_round;
   std::size_t threads;
+  std::size_t segment = kTextSegment;
 };
 const Way kWays[] = {
     {"Read, 4 threads", false, 4},
     {"ReadInOneRound, 4 threads", true, 4},
     {"ReadInOneRound, the caller's thread alone", true, 1},
+    {"ReadInOneRound, segments of a quarter", true, 4, kTextSegment / 4},
 };
+static_assert(kTextSegment / 4 % kTextReadPart == 0);
 
 void ReadWith(const Way& way, TextPieces& pieces, LineReader& file, WorkerPool& pool,
               const std::function<void(std::size_t, LineReader&)>& read,
@@ -67,7 +71,7 @@ Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) 
   RunFiles files;
   LineReader file(files.OpenInput(name, FileRole::kBoardList));
   WorkerPool pool(way.threads);
-  TextPieces text_pieces(pieces);
+  TextPieces text_pieces(pieces, way.segment);
   std::vector<std::vector<std::string>> piece_lines(pieces);
   std::atomic<bool> in_done = false;
   const std::thread::id caller = std::this_thread::get_id();
@@ -231,7 +235,7 @@ TEST(TextPiecesTest, AFailureEndsTheReading) {
       RunFiles files;
       LineReader file(files.OpenInput("IN.TXT", FileRole::kBoardList));
       WorkerPool pool(way.threads);
-      TextPieces pieces(8);
+      TextPieces pieces(8, way.segment);
       std::atomic<std::size_t> segments_done = 0;
       std::atomic<bool> failed = false;
       std::atomic<std::size_t> read_after_failure = 0;
