@@ -95,35 +95,37 @@ void SelectInto(LineReader& lines, const AreaMatcher& areas, LineWriter& work) {
   });
 }
 
-// The SortLines of one piece, each with its line end, in memory that is kept for the
-// pieces to come and grows when a piece needs more. Each on a cache line of its own: the
-// threads filling neighbours would otherwise fight over the line that holds their sizes.
+// The SortLines of one piece, each with its line end: in the piece's share of the memory
+// the pieces' texts have together, kept for the pieces to come, or in memory of its own
+// once a piece needs more. Each on a cache line of its own: the threads filling
+// neighbours would otherwise fight over the line that holds their sizes.
 class alignas(64) PieceText {
  public:
-  explicit PieceText(std::size_t capacity)
-      : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+  PieceText(char* share, std::size_t share_size) : data_(share), capacity_(share_size) {}
 
-  std::string_view text() const { return {data_.get(), size_}; }
+  std::string_view text() const { return {data_, size_}; }
   void Clear() { size_ = 0; }
   void Add(std::string_view board_line) {
     if (capacity_ - size_ < kMaxSortLine) Grow();
-    char* end = PutSortLine(board_line, data_.get() + size_);
+    char* end = PutSortLine(board_line, data_ + size_);
     end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
-    size_ = static_cast<std::size_t>(end - data_.get());
+    size_ = static_cast<std::size_t>(end - data_);
   }
 
  private:
   void Grow() {
     const std::size_t capacity = 2 * capacity_ + kMaxSortLine;
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    std::copy(data_.get(), data_.get() + size_, data.get());
-    data_ = std::move(data);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy(data_, data_ + size_, grown.get());
+    data_ = grown.get();
+    own_ = std::move(grown);
     capacity_ = capacity;
   }
 
-  std::unique_ptr<char[]> data_;
+  char* data_;
   std::size_t capacity_;
   std::size_t size_ = 0;
+  std::unique_ptr<char[]> own_;
 };
 
 // The SortLines of a segment's pieces one after the other, as they go to the work file.
@@ -319,6 +321,7 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   const std::size_t threads =
       std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
   std::optional<TextPieces> pieces;
+  std::optional<AlignedBuffer> piece_memory;
   std::vector<PieceText> piece_texts;
   std::optional<WorkFileBehind> behind;
   if (threads > 1) {
@@ -327,16 +330,18 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
       // A SortLine is never longer than its board-list line, so a piece's SortLines fit
       // in as many bytes as the piece, which is about its share of a segment (a text grows
       // for a longer piece).
+      piece_memory.emplace(pieces->segment());
+      const std::size_t share = pieces->segment() / pieces->pieces();
       piece_texts.reserve(pieces->pieces());
       for (std::size_t p = 0; p < pieces->pieces(); ++p) {
-        piece_texts.emplace_back(pieces->segment() / pieces->pieces());
+        piece_texts.emplace_back(piece_memory->data() + p * share, share);
       }
       behind.emplace(work, *pieces);
     } catch (const std::bad_alloc&) {
       // Too little memory to read ahead: one thread, one line at a time, as a small list.
       behind.reset();
       piece_texts.clear();
-      piece_texts.shrink_to_fit();
+      piece_memory.reset();
       pieces.reset();
     }
   }
