@@ -1,72 +1,312 @@
 #include "select/select.h"
 
 #include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "config/config.h"
 #include "select/board_format.h"
+#include "textio/aligned_buffer.h"
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
 #include "textio/parallel.h"
 #include "textio/text_pieces.h"
 
 namespace pelmar {
+namespace {
+
+// The bytes of the board list read at a time. A segment's pieces are soon selected, so
+// smaller segments than other readers use pay: the writing starts sooner after the first
+// and ends sooner after the last, and there is less memory to touch and give back.
+constexpr std::size_t kSelectSegment = std::size_t{2} << 20;
+
+// The longest SortLine, with its line end.
+constexpr std::size_t kMaxSortLine =
+    sort_column::kBaud.first - 1 + sort_column::kBaud.width + kLineEnd.size();
+
+// The first of the three tests that `board_line` fails, or kSelected.
+Selection TestBoardLine(std::string_view board_line, const AreaMatcher& areas) {
+  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
+  if (!areas.Contains(Field(board_line, board_column::kAreaCode))) return Selection::kOtherArea;
+  if (Field(board_line, board_column::kTelephone).find('-') == std::string_view::npos) {
+    return Selection::kNoDash;
+  }
+  return Selection::kSelected;
+}
+
+// Writes the SortLine of the selected line `board_line` at `out`, which has room for
+// kMaxSortLine bytes, and returns its end (without a line end). A selected line reaches
+// column 54, so its name, registration and telephone fields are whole: they are copied at
+// their full widths, and only the baud field can be short.
+char* PutSortLine(std::string_view board_line, char* out) {
+  assert(board_line.size() >= board_column::kSupportFlag.first);
+  auto put_whole = [&out, board_line](Column column) {
+    std::memcpy(out, board_line.data() + column.first - 1, column.width);
+    out += column.width;
+  };
+  put_whole(board_column::kAreaCode);
+  put_whole(board_column::kRegistration);
+  put_whole(board_column::kName);
+  put_whole({board_column::kTelephone.first + kTelephoneRest.first - 1, kTelephoneRest.width});
+  const std::string_view baud = Field(board_line, board_column::kBaud);
+  return std::copy(baud.begin(), baud.end(), out);
+}
+
+}  // namespace
 
 Selection SelectBoardLine(std::string_view board_line, const AreaMatcher& areas,
                           std::string& sort_line) {
-  if (Field(board_line, board_column::kSupportFlag) != kSupportMark) return Selection::kNotFlagged;
-  std::string_view area_code = Field(board_line, board_column::kAreaCode);
-  if (!areas.Contains(area_code)) return Selection::kOtherArea;
-  std::string_view telephone = Field(board_line, board_column::kTelephone);
-  if (telephone.find('-') == std::string_view::npos) return Selection::kNoDash;
-
-  sort_line.assign(area_code);
-  sort_line += Field(board_line, board_column::kRegistration);
-  sort_line += Field(board_line, board_column::kName);
-  sort_line += Field(telephone, kTelephoneRest);
-  sort_line += Field(board_line, board_column::kBaud);
-  return Selection::kSelected;
+  const Selection selection = TestBoardLine(board_line, areas);
+  if (selection == Selection::kSelected) {
+    sort_line.resize(kMaxSortLine);
+    sort_line.resize(
+        static_cast<std::size_t>(PutSortLine(board_line, sort_line.data()) - sort_line.data()));
+  }
+  return selection;
 }
 
 namespace {
 
-// Selects every line `lines` has left, handing each SortLine to `write`.
-template <typename Write>
-void SelectLines(LineReader& lines, const AreaMatcher& areas, Write&& write) {
-  std::string sort_line;
+// Selects every line `lines` has left, handing each selected board-list line to `put`.
+template <typename Put>
+void SelectLines(LineReader& lines, const AreaMatcher& areas, Put&& put) {
   while (!lines.AtEnd()) {
-    if (MakeSortLine(lines.ReadLine(), areas, sort_line)) write(sort_line);
+    const std::string_view line = lines.ReadLine();
+    if (TestBoardLine(line, areas) == Selection::kSelected) put(line);
   }
 }
 
-void WriteSortLine(LineWriter& work, std::string_view sort_line) {
-  work.Write(sort_line);
-  work.EndLine();
+// Selects every line `lines` has left into `work`, one SortLine after the other.
+void SelectInto(LineReader& lines, const AreaMatcher& areas, LineWriter& work) {
+  char sort_line[kMaxSortLine];
+  SelectLines(lines, areas, [&](std::string_view line) {
+    work.Write(std::string_view(
+        sort_line, static_cast<std::size_t>(PutSortLine(line, sort_line) - sort_line)));
+    work.EndLine();
+  });
 }
 
+// The SortLines of one piece, each with its line end: in the piece's share of the memory
+// the pieces' texts have together, kept for the pieces to come, or in memory of its own
+// once a piece needs more. Each on a cache line of its own: the threads filling
+// neighbours would otherwise fight over the line that holds their sizes.
+class alignas(64) PieceText {
+ public:
+  PieceText(char* share, std::size_t share_size) : data_(share), capacity_(share_size) {}
+
+  std::string_view text() const { return {data_, size_}; }
+  void Clear() { size_ = 0; }
+  void Add(std::string_view board_line) {
+    if (capacity_ - size_ < kMaxSortLine) Grow();
+    char* end = PutSortLine(board_line, data_ + size_);
+    end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+    size_ = static_cast<std::size_t>(end - data_);
+  }
+
+ private:
+  void Grow() {
+    const std::size_t capacity = 2 * capacity_ + kMaxSortLine;
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy(data_, data_ + size_, grown.get());
+    data_ = grown.get();
+    own_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  char* data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+  std::unique_ptr<char[]> own_;
+};
+
+// The SortLines of a segment's pieces one after the other, as they go to the work file.
+// A piece is put in place as soon as the pieces before it have been, by the thread that
+// ends it, or else by the thread that places the last piece before it; no thread waits
+// for another, and the segment's text is whole when the round of its pieces is over.
+class SegmentText {
+ public:
+  // A segment's text is never longer than the part of the board list it comes from, which
+  // is less than two segments of `segment` bytes.
+  SegmentText(std::size_t pieces, std::size_t segment)
+      : text_(2 * segment), ended_(pieces, nullptr), starts_(pieces) {}
+
+  // Makes ready for the pieces of another segment.
+  void Reset() {
+    std::fill(ended_.begin(), ended_.end(), nullptr);
+    placed_ = 0;
+    size_ = 0;
+  }
+
+  // Puts the text of piece `p`, which has ended, behind those of pieces 0 to p - 1 once
+  // they are in place; `piece` must stay as it is until the round is over.
+  void Place(std::size_t p, const PieceText& piece) {
+    std::size_t first;
+    std::size_t last;
+    {
+      std::lock_guard lock(mutex_);
+      ended_[p] = &piece;
+      if (p != placed_) return;
+      first = placed_;
+      for (; placed_ < ended_.size() && ended_[placed_] != nullptr; ++placed_) {
+        starts_[placed_] = size_;
+        size_ += ended_[placed_]->text().size();
+      }
+      last = placed_;
+    }
+    for (std::size_t q = first; q < last; ++q) {
+      const std::string_view text = ended_[q]->text();
+      std::copy(text.begin(), text.end(), text_.data() + starts_[q]);
+    }
+  }
+
+  // The text of the pieces placed, once the round is over.
+  std::string_view text() const { return {text_.data(), size_}; }
+  std::size_t placed() const { return placed_; }
+
+ private:
+  AlignedBuffer text_;
+  std::mutex mutex_;
+  std::vector<const PieceText*> ended_;  // by piece: its text once it has ended
+  std::vector<std::size_t> starts_;
+  std::size_t placed_ = 0;  // pieces 0 to placed_ - 1 are in place
+  std::size_t size_ = 0;
+};
+
+// The texts of the segments, written to the work file in list order by a thread of its
+// own while the pieces of the next segment are selected into a second text. The work file
+// receives the same bytes in the same order as from one thread; the first failing write
+// stops the writing, and its RunError is thrown by the next call.
+class WorkFileBehind {
+ public:
+  // Two texts for segments as `pieces` reads them (may throw std::bad_alloc). Without a
+  // thread to be had, Hand() writes the text itself.
+  WorkFileBehind(LineWriter& work, const TextPieces& pieces)
+      : work_(work),
+        texts_{SegmentText(pieces.pieces(), pieces.segment()),
+               SegmentText(pieces.pieces(), pieces.segment())} {
+    try {
+      thread_ = std::thread(&WorkFileBehind::Work, this);
+    } catch (const std::system_error&) {
+    }
+  }
+  // Writes what was handed over, unless a write failed: a failure elsewhere is ending the
+  // run, and the work file keeps every SortLine selected before it.
+  ~WorkFileBehind() { Stop(); }
+  WorkFileBehind(const WorkFileBehind&) = delete;
+  WorkFileBehind& operator=(const WorkFileBehind&) = delete;
+
+  // The text the pieces of the next segment go to.
+  SegmentText& Filling() { return texts_[filling_]; }
+
+  // Hands over the text of the `pieces` pieces of a segment, to be written after the texts
+  // handed over before. Waits while the text before is still being written.
+  void Hand([[maybe_unused]] std::size_t pieces) {
+    assert(texts_[filling_].placed() == pieces && "every piece is in place");
+    const std::string_view text = texts_[filling_].text();
+    if (!thread_.joinable()) {
+      if (failure_) std::rethrow_exception(failure_);
+      work_.Write(text);
+      texts_[filling_].Reset();
+      return;
+    }
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !handed_ || failure_; });
+      if (failure_) std::rethrow_exception(failure_);
+      handed_ = text;
+    }
+    changed_.notify_all();
+    filling_ = 1 - filling_;
+    // The writer is done with this one: it wrote the text before the one just handed.
+    texts_[filling_].Reset();
+  }
+
+  // Waits until everything handed over is written and ends the thread; the caller may
+  // then write to the work file itself. Throws the first failure.
+  void Finish() {
+    Stop();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void Work() {
+    for (;;) {
+      std::string_view text;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return handed_ || stop_; });
+        if (!handed_) return;
+        text = *handed_;
+      }
+      try {
+        work_.Write(text);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+        handed_.reset();
+        changed_.notify_all();
+        return;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        handed_.reset();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  LineWriter& work_;
+  SegmentText texts_[2];
+  int filling_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string_view> handed_;  // a text waiting to be written, or being written
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // A large board list is read in pieces on several threads (see text_pieces.h); each
-// piece's SortLines are gathered in a text of their own and written in list order.
+// piece's SortLines are gathered in a text of their own, which is then put in place in the
+// segment's text, and the segments' texts are written in list order.
 void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& work,
-                      WorkerPool& pool, TextPieces& pieces, std::vector<std::string>& outs) {
+                      WorkerPool& pool, TextPieces& pieces, std::vector<PieceText>& piece_texts,
+                      WorkFileBehind& behind) {
   try {
-    pieces.Read(
+    pieces.ReadInOneRound(
         boards, pool,
         [&](std::size_t p, LineReader& piece) {
-          std::string& out = outs[p];
-          out.clear();
-          SelectLines(piece, areas, [&out](std::string_view line) {
-            out += line;
-            out += kLineEnd;
-          });
+          PieceText& out = piece_texts[p];
+          out.Clear();
+          SelectLines(piece, areas, [&out](std::string_view line) { out.Add(line); });
+          behind.Filling().Place(p, out);
         },
-        [&](std::size_t count) {
-          for (std::size_t p = 0; p < count; ++p) work.Write(outs[p]);
-        },
+        [&](std::size_t count) { behind.Hand(count); },
         [&](LineReader& rest) {
-          SelectLines(rest, areas, [&work](std::string_view line) { WriteSortLine(work, line); });
+          behind.Finish();
+          SelectInto(rest, areas, work);
         });
+    behind.Finish();
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfStringSpace, {FileRole::kBoardList, FileOp::kRead}};
   }
@@ -81,24 +321,35 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   const std::size_t threads =
       std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
   std::optional<TextPieces> pieces;
-  std::vector<std::string> outs;
+  std::optional<AlignedBuffer> piece_memory;
+  std::vector<PieceText> piece_texts;
+  std::optional<WorkFileBehind> behind;
   if (threads > 1) {
     try {
-      pieces.emplace(threads * 2);
-      outs.resize(pieces->pieces());
-      // A SortLine is never longer than its board-list line.
-      for (std::string& out : outs) out.reserve(2 * kTextSegment / outs.size());
+      pieces.emplace(threads * 2, kSelectSegment);
+      // A SortLine is never longer than its board-list line, so a piece's SortLines fit
+      // in as many bytes as the piece, which is about its share of a segment (a text grows
+      // for a longer piece).
+      piece_memory.emplace(pieces->segment());
+      const std::size_t share = pieces->segment() / pieces->pieces();
+      piece_texts.reserve(pieces->pieces());
+      for (std::size_t p = 0; p < pieces->pieces(); ++p) {
+        piece_texts.emplace_back(piece_memory->data() + p * share, share);
+      }
+      behind.emplace(work, *pieces);
     } catch (const std::bad_alloc&) {
       // Too little memory to read ahead: one thread, one line at a time, as a small list.
+      behind.reset();
+      piece_texts.clear();
+      piece_memory.reset();
       pieces.reset();
-      outs = {};
     }
   }
   if (pieces) {
     WorkerPool pool(threads);
-    SelectInParallel(boards, areas, work, pool, *pieces, outs);
+    SelectInParallel(boards, areas, work, pool, *pieces, piece_texts, *behind);
   } else {
-    SelectLines(boards, areas, [&work](std::string_view line) { WriteSortLine(work, line); });
+    SelectInto(boards, areas, work);
   }
   boards.Close();
   work.Close();

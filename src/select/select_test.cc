@@ -169,8 +169,10 @@ std::string SelectedOneLineAtATime(const std::string& name, const std::string& a
 
 // A board list large enough to be selected on several threads, with every line end the
 // text rules know between its lines, gives the work file of one line at a time: pieces are
-// cut only where lines start. Also with a Ctrl-Z deep inside, and with a line longer than
-// the part of the file read at once.
+// cut only where lines start. Also with a Ctrl-Z deep inside, with a line longer than the
+// part of the file read at once, and with a line that leaves most of a segment to the next
+// one, whose pieces are then longer than their share and, every board selected, give more
+// SortLines than their share holds.
 TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
   const std::string kDosEnds[] = {"\r\n",
                                   "\r\n",
@@ -188,26 +190,35 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
     const char* label;
     bool unix_ends;
     bool ctrl_z;
-    bool long_line;
+    std::size_t long_line;  // bytes of one long line, 0 for none
+    std::size_t long_at;    // where in the list it starts, about
+    bool all_selected;      // every board flagged, AreaList "0"
   } cases[] = {
-      {"DOS line ends", false, false, false},
-      {"Unix line ends", true, false, false},
-      {"DOS, a Ctrl-Z deep inside", false, true, false},
-      {"Unix, a line of 9 MiB", true, false, true},
+      {"DOS line ends", false, false, 0, 0, false},
+      {"Unix line ends", true, false, 0, 0, false},
+      {"DOS, a Ctrl-Z deep inside", false, true, 0, 0, false},
+      {"Unix, a line of 9 MiB", true, false, 9 << 20, 60000, false},
+      {"Unix, every board selected, a line of 1.5 MiB", true, false, 1536 << 10, 600 << 10, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
+    const char* area_list = c.all_selected ? "0" : "212,415,";
     std::string text;
     std::uint32_t x = 7;
     const std::uint64_t size = 4 * kParallelSelectBytes;
+    bool long_line_made = c.long_line == 0;
     for (int i = 0; text.size() < size; ++i) {
       x = x * 1103515245u + 12345u;
       const char* area = (x >> 8) % 3 == 0 ? "212" : (x >> 8) % 3 == 1 ? "415" : "617";
-      text += BoardLine("Board " + std::to_string(i), std::to_string(x % 10000),
-                        std::string(area) + "-555-0" + std::to_string(x % 1000),
-                        (x >> 4) % 5 == 0 ? " " : "*", std::to_string(x % 30000));
-      if (c.long_line && i == 1000) text.append(9 << 20, 'x');
+      text +=
+          BoardLine("Board " + std::to_string(i), std::to_string(x % 10000),
+                    std::string(area) + "-555-0" + std::to_string(x % 1000),
+                    (x >> 4) % 5 == 0 && !c.all_selected ? " " : "*", std::to_string(x % 30000));
+      if (!long_line_made && text.size() >= c.long_at) {
+        text.append(c.long_line, 'x');
+        long_line_made = true;
+      }
       if (c.ctrl_z && text.size() > size / 2) {
         // Boards after it are never read, however far the file goes on.
         text += "\x1a";
@@ -218,11 +229,11 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
                           : kDosEnds[(x >> 12) % std::size(kDosEnds)];
     }
     WriteFile("BOARDS.LST", text);
-    const std::string expected = SelectedOneLineAtATime("BOARDS.LST", "212,415,");
+    const std::string expected = SelectedOneLineAtATime("BOARDS.LST", area_list);
     ASSERT_GT(expected.size(), 1000u);
 
     RunFiles files;
-    SelectBoards(files, "BOARDS.LST", "212,415,");
+    SelectBoards(files, "BOARDS.LST", area_list);
 
     const std::string got = ReadFile("OUTPLM.BAK").value_or("");
     EXPECT_EQ(got.size(), expected.size());

@@ -13,17 +13,22 @@
 
 namespace pelmar {
 
-// The bytes of a file read at a time. What is left of a segment after its last line start
-// is less than a segment (a segment without a line start ends the reading in segments), so
-// two segments hold the text.
+// The bytes of a file read at a time, unless a reader is made with fewer. What is left of a
+// segment after its last line start is less than a segment (a segment without a line start
+// ends the reading in segments), so two segments hold the text.
 inline constexpr std::size_t kTextSegment = std::size_t{4} << 20;
+// A segment is read in parts of this many bytes at once, a whole number of them.
+inline constexpr std::size_t kTextReadPart = std::size_t{256} << 10;
 
-// The memory the reading works in, taken before it starts (it may throw std::bad_alloc).
+// The memory the reading works in, taken before it starts (it may throw std::bad_alloc):
+// room for the text of two segments, one being read while the other's pieces are worked on.
 class TextPieces {
  public:
-  // Segments are cut into at most `pieces` pieces.
-  explicit TextPieces(std::size_t pieces) : text_(2 * kTextSegment), pieces_(pieces) {}
+  // Segments of `segment` bytes (a multiple of kTextReadPart) are cut into at most
+  // `pieces` pieces.
+  explicit TextPieces(std::size_t pieces, std::size_t segment = kTextSegment);
   std::size_t pieces() const { return pieces_; }
+  std::size_t segment() const { return segment_; }
 
   // Calls `read(p, lines)` for the pieces of every segment of what `file` has left, a
   // reader of each piece's lines in `lines`, on the threads of `pool`; after each segment,
@@ -38,9 +43,19 @@ class TextPieces {
             const std::function<void(std::size_t)>& done,
             const std::function<void(LineReader&)>& rest);
 
+  // Read(), in a single round of `pool` for the whole file rather than one for every
+  // segment: the threads go from the pieces of one segment to the next without being woken
+  // for each, which pays where the pieces are quickly done. `read`, `done` and `rest` run
+  // inside that round and must not start one of `pool` themselves.
+  void ReadInOneRound(LineReader& file, WorkerPool& pool,
+                      const std::function<void(std::size_t, LineReader&)>& read,
+                      const std::function<void(std::size_t)>& done,
+                      const std::function<void(LineReader&)>& rest);
+
  private:
   AlignedBuffer text_;
   std::size_t pieces_;
+  std::size_t segment_;
 };
 
 // Whether the LF at `lf` in `text` ends a line that the next one starts right after: every
