@@ -190,16 +190,6 @@ std::size_t ReadText(HostFile& file, char* text, std::size_t length, WorkerPool&
   return length;
 }
 
-// The first place in [from, size) of `text` where a piece may end so that the next one
-// starts a line, or `size` when there is none.
-std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
-  for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos;
-       lf = text.find('\n', lf + 1)) {
-    if (EndsALine(text, lf, line_ends)) return lf + 1;
-  }
-  return text.size();
-}
-
 // Strings that cut the keys into parts: a key belongs to the part after the last splitter
 // that does not order after it, so each part can be sorted on its own and the parts, in
 // turn, are the whole file in order. Any strings will do; these are taken from the file's

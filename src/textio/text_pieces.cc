@@ -19,6 +19,14 @@ bool EndsALine(std::string_view text, std::size_t lf, LineReader::LineEnds line_
   return lf >= 2 && text[lf - 1] == kCr && text[lf - 2] != kLf;
 }
 
+std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
+  for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos;
+       lf = text.find('\n', lf + 1)) {
+    if (EndsALine(text, lf, line_ends)) return lf + 1;
+  }
+  return text.size();
+}
+
 namespace {
 
 constexpr char kEndOfFile = 26;
@@ -28,16 +36,6 @@ constexpr char kEndOfFile = 26;
 // copying a whole segment.
 constexpr std::size_t kReadPart = kTextReadPart;
 static_assert(kTextSegment % kReadPart == 0);
-
-// The first place in [from, size) of `text` where a piece may end so that the next one
-// starts a line, or `size` when there is none.
-std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
-  for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos;
-       lf = text.find('\n', lf + 1)) {
-    if (EndsALine(text, lf, line_ends)) return lf + 1;
-  }
-  return text.size();
-}
 
 // The last such place in `text`, or 0.
 std::size_t LastCut(std::string_view text, LineReader::LineEnds line_ends) {

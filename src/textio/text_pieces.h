@@ -63,6 +63,10 @@ class TextPieces {
 // not an LF (such a CR ends a line whatever came before it, and takes the LF with it).
 bool EndsALine(std::string_view text, std::size_t lf, LineReader::LineEnds line_ends);
 
+// The first place in [from, size) of `text` where a piece may end so that the next one
+// starts a line, or `size` when there is none.
+std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends);
+
 }  // namespace pelmar
 
 #endif  // PELMAR_TEXTIO_TEXT_PIECES_H_
