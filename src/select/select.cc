@@ -293,7 +293,7 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
                       WorkerPool& pool, TextPieces& pieces, std::vector<PieceText>& piece_texts,
                       WorkFileBehind& behind) {
   try {
-    pieces.ReadInOneRound(
+    pieces.Read(
         boards, pool,
         [&](std::size_t p, LineReader& piece) {
           PieceText& out = piece_texts[p];

@@ -194,10 +194,9 @@ class Crew {
 };
 
 // Reads `file` in segments of `segment` bytes as TextPieces::Read says, in `text_memory`
-// (four segments long), each round of work run by `rounds` (a WorkerPool or a Crew).
-template <typename Rounds>
+// (four segments long), each round of work run by `rounds`.
 void ReadSegments(char* text_memory, std::size_t segment, std::size_t max_pieces, LineReader& file,
-                  Rounds& rounds, const std::function<void(std::size_t, LineReader&)>& read,
+                  Crew& rounds, const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
   const LineReader::LineEnds line_ends = file.line_ends();
@@ -270,13 +269,6 @@ void TextPieces::Read(LineReader& file, WorkerPool& pool,
                       const std::function<void(std::size_t, LineReader&)>& read,
                       const std::function<void(std::size_t)>& done,
                       const std::function<void(LineReader&)>& rest) {
-  ReadSegments(text_.data(), segment_, pieces_, file, pool, read, done, rest);
-}
-
-void TextPieces::ReadInOneRound(LineReader& file, WorkerPool& pool,
-                                const std::function<void(std::size_t, LineReader&)>& read,
-                                const std::function<void(std::size_t)>& done,
-                                const std::function<void(LineReader&)>& rest) {
   // The caller's thread leads the round, reading the segments and calling done() and
   // rest(); the pool's other threads serve the crew.
   Crew crew;

@@ -38,19 +38,14 @@ class TextPieces {
   // the rest of the file, from that line's start, to `rest` as one reader and ends the
   // reading, so that no more of it than one line is ever held. `file`'s line ends must
   // have been decided (see LineReader::line_ends()); its reader is left where it stood.
+  // The whole file is read in a single round of `pool`, not one for every segment: the
+  // threads go from the pieces of one segment to the next without being woken for each,
+  // which pays where the pieces are quickly done. `read`, `done` and `rest` run inside
+  // that round and must not start one of `pool` themselves.
   void Read(LineReader& file, WorkerPool& pool,
             const std::function<void(std::size_t, LineReader&)>& read,
             const std::function<void(std::size_t)>& done,
             const std::function<void(LineReader&)>& rest);
-
-  // Read(), in a single round of `pool` for the whole file rather than one for every
-  // segment: the threads go from the pieces of one segment to the next without being woken
-  // for each, which pays where the pieces are quickly done. `read`, `done` and `rest` run
-  // inside that round and must not start one of `pool` themselves.
-  void ReadInOneRound(LineReader& file, WorkerPool& pool,
-                      const std::function<void(std::size_t, LineReader&)>& read,
-                      const std::function<void(std::size_t)>& done,
-                      const std::function<void(LineReader&)>& rest);
 
  private:
   AlignedBuffer text_;

@@ -40,32 +40,19 @@ struct Taken {
   std::vector<std::string> lines;
   std::size_t rest_lines = 0;  // of them, read by rest()
 };
-// How the reading is run: Read() or ReadInOneRound(), on a pool of how many threads, in
-// segments of how many bytes (the borders of the cases fall on those of either size).
+// How the reading is run: on a pool of how many threads, in segments of how many bytes
+// (the borders of the cases fall on those of either size).
 struct Way {
   const char* label;
-  bool one_round;
   std::size_t threads;
   std::size_t segment = kTextSegment;
 };
 const Way kWays[] = {
-    {"Read, 4 threads", false, 4},
-    {"ReadInOneRound, 4 threads", true, 4},
-    {"ReadInOneRound, the caller's thread alone", true, 1},
-    {"ReadInOneRound, segments of a quarter", true, 4, kTextSegment / 4},
+    {"4 threads", 4},
+    {"the caller's thread alone", 1},
+    {"segments of a quarter", 4, kTextSegment / 4},
 };
 static_assert(kTextSegment / 4 % kTextReadPart == 0);
-
-void ReadWith(const Way& way, TextPieces& pieces, LineReader& file, WorkerPool& pool,
-              const std::function<void(std::size_t, LineReader&)>& read,
-              const std::function<void(std::size_t)>& done,
-              const std::function<void(LineReader&)>& rest) {
-  if (way.one_round) {
-    pieces.ReadInOneRound(file, pool, read, done, rest);
-  } else {
-    pieces.Read(file, pool, read, done, rest);
-  }
-}
 
 Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) {
   RunFiles files;
@@ -76,8 +63,8 @@ Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) 
   std::atomic<bool> in_done = false;
   const std::thread::id caller = std::this_thread::get_id();
   Taken taken;
-  ReadWith(
-      way, text_pieces, file, pool,
+  text_pieces.Read(
+      file, pool,
       [&](std::size_t p, LineReader& lines) {
         ASSERT_LT(p, pieces);
         EXPECT_FALSE(in_done) << "a piece is read while done() runs";
@@ -239,8 +226,8 @@ TEST(TextPiecesTest, AFailureEndsTheReading) {
       std::atomic<std::size_t> segments_done = 0;
       std::atomic<bool> failed = false;
       std::atomic<std::size_t> read_after_failure = 0;
-      EXPECT_THROW(ReadWith(
-                       way, pieces, file, pool,
+      EXPECT_THROW(pieces.Read(
+                       file, pool,
                        [&](std::size_t p, LineReader& lines) {
                          if (failed) ++read_after_failure;
                          while (!lines.AtEnd()) lines.ReadLine();
