@@ -20,14 +20,20 @@
 
 namespace {
 
-// The block sizes of pelmar's own file access: text files are read 64 KiB at a time and
-// written from a 256 KiB buffer; the staging file is written in blocks of 2048 records of
-// 128 bytes and read in blocks of 512, at their positions.
+// The block sizes of pelmar's own file access: the board list is read 256 KiB at a time,
+// OUTPLM.BAK 1 MiB at a time, OUTPLM.DAT 64 KiB at a time; text files are written 256 KiB
+// at a time; the staging file is written in blocks of 2048 records of 128 bytes and read
+// in blocks of 960 (the 64 pages of 15 boards that one thread makes at a time), at their
+// positions.
+constexpr std::size_t kListReadBlock = 256 * 1024;
+constexpr std::size_t kWorkReadBlock = 1024 * 1024;
 constexpr std::size_t kTextReadBlock = 64 * 1024;
 constexpr std::size_t kTextWriteBlock = 256 * 1024;
 constexpr std::size_t kRecordWriteBlock = 2048 * 128;
-constexpr std::size_t kRecordReadBlock = 512 * 128;
+constexpr std::size_t kRecordReadBlock = 960 * 128;
 static_assert(kRecordReadBlock <= kRecordWriteBlock, "one record buffer serves both");
+static_assert(kListReadBlock <= kWorkReadBlock && kTextReadBlock <= kWorkReadBlock,
+              "one read buffer serves the text files");
 constexpr std::size_t kPage = 4096;
 
 struct FreeBuffer {
@@ -49,7 +55,7 @@ Buffer PageAligned(std::size_t size) {
   return buffer;
 }
 
-const Buffer read_buffer = PageAligned(kTextReadBlock);
+const Buffer read_buffer = PageAligned(kWorkReadBlock);
 const Buffer write_buffer = PageAligned(kTextWriteBlock);
 const Buffer record_buffer = PageAligned(kRecordWriteBlock);
 
@@ -100,9 +106,9 @@ int main(int argc, char** argv) {
   // Selection reads the board list and writes the work file; the sort reads it and writes
   // the sorted file; staging reads that and writes the staging file, record blocks at
   // their places; the display phase reads those back and writes the display file.
-  ReadAll(argv[1], in, kTextReadBlock);
+  ReadAll(argv[1], in, kListReadBlock);
   WriteBytes("OUTPLM.BAK", work, out, kTextWriteBlock);
-  ReadAll("OUTPLM.BAK", in, kTextReadBlock);
+  ReadAll("OUTPLM.BAK", in, kWorkReadBlock);
   WriteBytes("OUTPLM.DAT", work, out, kTextWriteBlock);
   ReadAll("OUTPLM.DAT", in, kTextReadBlock);
   WriteBytes("OUTPLM.BIN", staging, records, kRecordWriteBlock, /*positioned=*/true);
