@@ -144,7 +144,7 @@ TEST(FileNameTest, HostPathPrefersTheFirstInByteOrder) {
     for (std::size_t i = 0; i < others; ++i) WriteFile("F" + std::to_string(i), "");
     struct stat st;
     ASSERT_EQ(stat(".", &st), 0);
-    ASSERT_EQ(st.st_size >= 64 * 1024, others > 0) << "the folder is not of the size meant";
+    ASSERT_EQ(st.st_size >= off_t{64} * 1024, others > 0) << "the folder is not of the size meant";
     for (const auto& c : cases) {
       EXPECT_EQ(HostPath(c.name, FileRole::kBoardList), c.expected) << c.name;
     }
