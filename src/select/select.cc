@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "config/config.h"
@@ -181,26 +178,25 @@ class SegmentText {
   std::size_t size_ = 0;
 };
 
-// The texts of the segments, written to the work file in list order by a thread of its
-// own while the pieces of the next segment are selected into a second text. The work file
-// receives the same bytes in the same order as from one thread; the first failing write
-// stops the writing, and its RunError is thrown by the next call.
+// The texts of the segments, handed in list order to the work file's writer without a
+// copy, while the pieces of the next segment are selected into a second text. A failing
+// write is thrown by the next call.
 class WorkFileBehind {
  public:
-  // Two texts for segments as `pieces` reads them (may throw std::bad_alloc). Without a
-  // thread to be had, Hand() writes the text itself.
+  // Two texts for segments as `pieces` reads them (may throw std::bad_alloc).
   WorkFileBehind(LineWriter& work, const TextPieces& pieces)
       : work_(work),
         texts_{SegmentText(pieces.pieces(), pieces.segment()),
-               SegmentText(pieces.pieces(), pieces.segment())} {
+               SegmentText(pieces.pieces(), pieces.segment())} {}
+  // The texts stay until the writer is done with them: a failure elsewhere is ending the
+  // run, and the work file keeps every SortLine selected before it.
+  ~WorkFileBehind() {
     try {
-      thread_ = std::thread(&WorkFileBehind::Work, this);
-    } catch (const std::system_error&) {
+      for (const std::uint64_t ticket : tickets_) work_.WaitWritten(ticket);
+    } catch (const RunError&) {
+      // A failed write ends the writing: nothing is written from the texts any more.
     }
   }
-  // Writes what was handed over, unless a write failed: a failure elsewhere is ending the
-  // run, and the work file keeps every SortLine selected before it.
-  ~WorkFileBehind() { Stop(); }
   WorkFileBehind(const WorkFileBehind&) = delete;
   WorkFileBehind& operator=(const WorkFileBehind&) = delete;
 
@@ -211,79 +207,17 @@ class WorkFileBehind {
   // handed over before. Waits while the text before is still being written.
   void Hand([[maybe_unused]] std::size_t pieces) {
     assert(texts_[filling_].placed() == pieces && "every piece is in place");
-    const std::string_view text = texts_[filling_].text();
-    if (!thread_.joinable()) {
-      if (failure_) std::rethrow_exception(failure_);
-      work_.Write(text);
-      texts_[filling_].Reset();
-      return;
-    }
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !handed_ || failure_; });
-      if (failure_) std::rethrow_exception(failure_);
-      handed_ = text;
-    }
-    changed_.notify_all();
+    tickets_[filling_] = work_.WriteOwned(texts_[filling_].text());
     filling_ = 1 - filling_;
-    // The writer is done with this one: it wrote the text before the one just handed.
+    work_.WaitWritten(tickets_[filling_]);
     texts_[filling_].Reset();
   }
 
-  // Waits until everything handed over is written and ends the thread; the caller may
-  // then write to the work file itself. Throws the first failure.
-  void Finish() {
-    Stop();
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
  private:
-  void Stop() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  void Work() {
-    for (;;) {
-      std::string_view text;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return handed_ || stop_; });
-        if (!handed_) return;
-        text = *handed_;
-      }
-      try {
-        work_.Write(text);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        failure_ = std::current_exception();
-        handed_.reset();
-        changed_.notify_all();
-        return;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        handed_.reset();
-      }
-      changed_.notify_all();
-    }
-  }
-
   LineWriter& work_;
   SegmentText texts_[2];
+  std::uint64_t tickets_[2] = {0, 0};
   int filling_ = 0;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<std::string_view> handed_;  // a text waiting to be written, or being written
-  bool stop_ = false;
-  std::exception_ptr failure_;
-  std::thread thread_;
 };
 
 // A large board list is read in pieces on several threads (see text_pieces.h); each
@@ -302,11 +236,7 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
           behind.Filling().Place(p, out);
         },
         [&](std::size_t count) { behind.Hand(count); },
-        [&](LineReader& rest) {
-          behind.Finish();
-          SelectInto(rest, areas, work);
-        });
-    behind.Finish();
+        [&](LineReader& rest) { SelectInto(rest, areas, work); });
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfStringSpace, {FileRole::kBoardList, FileOp::kRead}};
   }
