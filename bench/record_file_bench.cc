@@ -9,6 +9,7 @@
 #include "bench/scratch_folder.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
+#include "textio/aligned_buffer.h"
 #include "textio/file_name.h"
 #include "textio/host_file.h"
 #include "textio/run_files.h"
@@ -58,7 +59,7 @@ void BM_RecordWriteEach(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordWriteEach)->Arg(kRecords)->Unit(benchmark::kMillisecond);
 
-// Reading in the display phase's order: 1, 2, 3, ...
+// Reading as the display phase reads: the records of 64 pages of 15 boards at a time.
 void BM_RecordReadBlocks(benchmark::State& state) {
   ScratchFolder folder;
   const auto records = static_cast<std::uint64_t>(state.range(0));
@@ -72,8 +73,13 @@ void BM_RecordReadBlocks(benchmark::State& state) {
   for (auto _ : state) {
     RunFiles files;
     RecordFile file(files.ReopenOutput(kName, FileRole::kStagingFile));
+    constexpr std::size_t kBlock = 64 * 15;
+    AlignedBuffer block(kBlock * kRecordSize);
     std::size_t blanks = 0;
-    for (std::uint64_t n = 1; n <= records; ++n) blanks += file.Read(n)[0] == ' ';
+    for (std::uint64_t first = 1; first <= records; first += kBlock) {
+      const std::size_t got = file.ReadRecords(first, kBlock, block.data());
+      for (std::size_t i = 0; i < got; ++i) blanks += block.data()[i * kRecordSize] == ' ';
+    }
     file.Close();
     benchmark::DoNotOptimize(blanks);
   }

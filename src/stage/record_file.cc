@@ -9,11 +9,9 @@
 namespace pelmar {
 namespace {
 
-constexpr std::size_t kBlockRecords = 512;
-// Records are written in larger blocks than they are read (kRecordWriteBlock): the host
-// takes 256 KiB at a time at a lower cost for each byte than 64 KiB, while writes of 1 MiB
-// and more were slower, not faster, in whole runs (after the sort has taken and freed much
-// memory).
+// Records are written kRecordWriteBlock at a time: the host takes 256 KiB at a time at a
+// lower cost for each byte than 64 KiB, while writes of 1 MiB and more were slower, not
+// faster, in whole runs (after the sort has taken and freed much memory).
 
 std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 
@@ -23,8 +21,7 @@ RecordFile::RecordFile(HostFile file)
     : file_(std::move(file)),
       role_(file_.role()),
       behind_(file_, kRecordWriteBlock * kRecordSize),
-      block_(behind_.Buffer()),
-      read_block_(kBlockRecords * kRecordSize) {}
+      block_(behind_.Buffer()) {}
 
 RecordFile::~RecordFile() {
   if (closed_) return;
@@ -54,7 +51,6 @@ char* RecordFile::NewRecord(std::uint64_t n) {
     block_records_ = 0;
     dirty_ = true;
   }
-  read_records_ = 0;  // what was read may be written over
   return block_ + block_records_++ * kRecordSize;
 }
 
@@ -69,19 +65,6 @@ void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
     std::memcpy(record, row_text.data(), size);
     std::memset(record + size, 0, kRecordSize - size);
   }
-}
-
-std::string_view RecordFile::Read(std::uint64_t n) {
-  if (n == 0) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
-  Flush();
-  if (n < read_first_ || n >= read_first_ + read_records_) {
-    behind_.Sync();  // every record handed over is in the file
-    std::size_t got = file_.ReadAt(read_block_.data(), read_block_.size(), Offset(n));
-    read_first_ = n;
-    read_records_ = got / kRecordSize;
-    if (read_records_ == 0) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
-  }
-  return {read_block_.data() + (n - read_first_) * kRecordSize, kRowTextSize};
 }
 
 std::size_t RecordFile::ReadRecords(std::uint64_t first, std::size_t count, char* records) {

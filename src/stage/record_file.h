@@ -14,8 +14,9 @@ namespace pelmar {
 // The records written at a time: a file of more records than this is written by a thread.
 inline constexpr std::size_t kRecordWriteBlock = 2048;
 
-// Records are numbered from 1. Runs of consecutive records are written and read in blocks;
-// the bytes of the file are those of one 128-byte write or read per record. A file of more
+// Records are numbered from 1. Runs of consecutive records are written in blocks, and read
+// in runs the caller asks for; the bytes of the file are those of one 128-byte write or
+// read per record. A file of more
 // than one block is written by a thread of its own (see write_behind.h).
 class RecordFile {
  public:
@@ -28,9 +29,6 @@ class RecordFile {
   // The 128 bytes of record `n`, for the caller to fill whole before its next call on this
   // file; they are then written as Write() writes a record.
   char* NewRecord(std::uint64_t n);
-  // The first 59 bytes of record `n`, valid until the next call. Throws RunError
-  // "Input past end of file" when the file has no record `n`.
-  std::string_view Read(std::uint64_t n);
   // Reads records [first, first + count) whole into `records` (count x 128 bytes), and
   // returns how many of them the file has. For a file that is only read; several threads
   // may call it at once.
@@ -52,9 +50,6 @@ class RecordFile {
   std::uint64_t block_first_ = 0;  // the number of its first record
   std::size_t block_records_ = 0;  // and how many it holds
   bool dirty_ = false;             // it holds records not yet handed over
-  AlignedBuffer read_block_;       // the records last read
-  std::uint64_t read_first_ = 0;
-  std::size_t read_records_ = 0;
   bool closed_ = false;
 };
 

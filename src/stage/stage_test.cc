@@ -142,12 +142,15 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   ASSERT_EQ(bin.size(), 11 * kRecordSize) << "the stale records are gone";
   RecordFile staging(files.ReopenOutput("OUTPLM.BIN", FileRole::kStagingFile));
   EXPECT_EQ(staging.Count(), 11u);
+  char records[11 * kRecordSize];
+  ASSERT_EQ(staging.ReadRecords(1, 11, records), 11u);
   for (std::uint64_t n = 1; n <= 11; ++n) {
     // Lines of 14 characters: the name, registration and area code, then blanks.
     std::string expected = n <= 10 ? " Board " + std::to_string(n - 1) + " 000" +
                                          std::to_string(n - 1) + " 212  " + std::string(40, ' ')
                                    : std::string(59, ' ');
-    EXPECT_EQ(staging.Read(n), expected) << "record " << n;
+    EXPECT_EQ(std::string_view(records + (n - 1) * kRecordSize, kRowTextSize), expected)
+        << "record " << n;
     EXPECT_EQ(bin.substr((n - 1) * kRecordSize, kRowTextSize), expected) << "record " << n;
     EXPECT_EQ(bin.substr((n - 1) * kRecordSize + kRowTextSize, kRecordSize - kRowTextSize),
               std::string(kRecordSize - kRowTextSize, '\0'))
