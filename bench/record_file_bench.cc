@@ -31,8 +31,7 @@ void BM_RecordWriteBlocks(benchmark::State& state) {
   const auto records = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
     RunFiles files;
-    RecordFile file(
-        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
+    RecordFile file(files.CreateOutput(kName, FileRole::kStagingFile));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
@@ -65,8 +64,7 @@ void BM_RecordReadBlocks(benchmark::State& state) {
   const auto records = static_cast<std::uint64_t>(state.range(0));
   {
     RunFiles files;
-    RecordFile file(
-        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
+    RecordFile file(files.CreateOutput(kName, FileRole::kStagingFile));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
@@ -92,8 +90,7 @@ void BM_RecordReadEach(benchmark::State& state) {
   const auto records = static_cast<std::uint64_t>(state.range(0));
   {
     RunFiles files;
-    RecordFile file(
-        files.CreateOutput(kName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
+    RecordFile file(files.CreateOutput(kName, FileRole::kStagingFile));
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }

@@ -315,7 +315,7 @@ TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
   ScopedTempDir dir;
   CopyExample();
   const auto before = Snapshot();
-  const int held = open("PELMAR.CFG", O_RDONLY | O_CLOEXEC);
+  const int held = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 

@@ -6,7 +6,7 @@ namespace pelmar {
 
 Configuration ReadConfiguration(RunFiles& files) {
   HostFile handle = files.OpenInput(kConfigFileName, FileRole::kConfig);
-  files.LockRun(handle);
+  files.LockRun(FileRole::kConfig);
   LineReader file(std::move(handle));
   Configuration config;
   config.board_list = file.ReadLine();

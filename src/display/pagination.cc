@@ -146,8 +146,10 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
       if (set[t].failure) throw *set[t].failure;
     }
   }
-  display.Close();
+  // Every check is made before the new display file is put in place: after that, nothing
+  // may fail.
   staging.Close();
+  display.Close();
 }
 
 }  // namespace pelmar

@@ -76,8 +76,7 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
     ScopedTempDir dir;
     RunFiles files;
     {
-      RecordFile staging(
-          files.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile, HostFile::Access::kReadWrite));
+      RecordFile staging(files.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile));
       for (std::uint64_t n = 1; n <= c.boards; ++n) staging.Write(n, RowTextOf(n));
       staging.Close();
     }

@@ -23,6 +23,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
+// A run started in the background of a shell is stopped by the terminal when it changes
+// the terminal's settings or reads from it; only a run in the foreground waits for a key.
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 }  // namespace
 
 void WriteConsole(std::string_view bytes) {
@@ -48,7 +52,7 @@ void ShowTitle() {
 }
 
 void WaitForKeyAfterFailure() {
-  if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO)) return;
+  if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO) || !InForeground()) return;
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios quiet = saved;

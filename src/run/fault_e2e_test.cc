@@ -179,6 +179,10 @@ class Folder {
       close(fd);
     });
   }
+  // `from` renamed over `name`, as an editor saves a file.
+  void Rename(const std::string& from, const std::string& name) {
+    steps_.emplace_back([this, from, name] { fs::rename(At(from), At(name)); });
+  }
   void HardLink(const std::string& name, const std::string& existing) {
     steps_.emplace_back([this, name, existing] { fs::create_hard_link(At(existing), At(name)); });
   }
@@ -492,7 +496,12 @@ const FaultCase kFixedCases[] = {
     {"PermissionDeniedAnotherRunHoldsTheLock",
      "another run of the same folder is under way",
      false,
-     [](Folder& f) { f.LockedByAnotherRun("PELMAR.CFG"); },
+     // The lock is on the folder, which replacing PELMAR.CFG does not change.
+     [](Folder& f) {
+       f.LockedByAnotherRun(".");
+       f.File("NEW.CFG", "BOARDS.LST\r\nSUPPORT\r\n0\r\n");
+       f.Rename("NEW.CFG", "PELMAR.CFG");
+     },
      Start::kPlain,
      "Permission denied in module PELMAR10 at address 0001:0009",
      {}},

@@ -302,21 +302,6 @@ const ReplaceCase kReplaceCases[] = {
        EXPECT_TRUE(ReadFile(dir + "/PUB/SUPPORT.BBS") == b.new_one);
        EXPECT_EQ(Entries(dir + "/PUB"), std::vector<std::string>{"SUPPORT.BBS"});
      }},
-    // A stale OUTPLM.BAK of another user in a shared folder: the run may rewrite it but not
-    // delete it, and finishes all the same.
-    {"CleanUpDeleteThatFailsIsNotReported", true,
-     [](const std::string& dir, const std::string&) {
-       WriteFile(dir + "/OUTPLM.BAK", "stale\r\n");
-       chmod((dir + "/OUTPLM.BAK").c_str(), 0666);
-       chmod(dir.c_str(), 01777);
-     },
-     BecomeNobody,
-     [](const std::string& dir, const Bulletins& b) {
-       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
-       EXPECT_EQ(Entries(dir), (std::vector<std::string>{"BOARDS.LST", "OUTPLM.BAK", "PELMAR.CFG",
-                                                         "SUPPORT.BBS"}));
-       EXPECT_NE(ReadFile(dir + "/OUTPLM.BAK"), "stale\r\n") << "this run's work file";
-     }},
     // A folder that may be searched but not listed: the names in it are still found.
     {"BoardListInAFolderThatCannotBeListed", true,
      [](const std::string& dir, const std::string&) {

@@ -246,7 +246,7 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
 
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
-  LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile, HostFile::Access::kWrite));
+  LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile));
   const AreaMatcher areas(area_list);
   const std::size_t threads =
       std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
@@ -281,6 +281,9 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   } else {
     SelectInto(boards, areas, work);
   }
+  // The list was read as it was when it was opened; a list that changed meanwhile (cut
+  // short, grown, rewritten) would give a bulletin of neither the old list nor the new.
+  boards.file().RequireUnchanged(FileOp::kChanged);
   boards.Close();
   work.Close();
 }

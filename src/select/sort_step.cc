@@ -620,8 +620,7 @@ void SortWorkFile(RunFiles& files) {
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfMemory, {FileRole::kWorkFile, FileOp::kMemory}};
   }
-  HostFile sorted =
-      files.CreateOutput(kSortedFileName, FileRole::kSortedFile, HostFile::Access::kWrite);
+  HostFile sorted = files.CreateOutput(kSortedFileName, FileRole::kSortedFile);
   sort->Write(sorted);
   sorted.Close();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch.h"
 #include "testing/temp_dir.h"
 #include "textio/line_writer.h"
 #include "textio/run_files.h"
@@ -23,7 +24,6 @@ namespace {
 using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
-using testing::WriteFile;
 
 // `lines` in the order of their bytes taken as unsigned values (as memcmp takes them), a
 // line before the longer lines that begin with it.
@@ -94,8 +94,8 @@ TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    WriteFile("OUTPLM.BAK", DosLines(c.in));
     RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(c.in));
     SortWorkFile(files);
     EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(c.out));
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines(c.in)) << "the work file is left as it was";
@@ -116,8 +116,8 @@ TEST(SortStepTest, ManyLinesComeOutSorted) {
                       std::string(x % 7, static_cast<char>('A' + x % 26)) +
                       (x % 3 == 0 ? "\xe9" : ""));
     }
-    WriteFile("OUTPLM.BAK", DosLines(lines));
     RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(lines));
     SortWorkFile(files);
     EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(lines))) << "not in order";
   }
@@ -267,8 +267,8 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     const WorkFile file = c.make();
-    WriteFile("OUTPLM.BAK", file.bytes);
     RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, file.bytes);
     SortWorkFile(files);
     EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(file.lines))) << "not in order";
     EXPECT_TRUE(ReadFile("OUTPLM.BAK") == file.bytes) << "the work file is not as it was";
@@ -315,7 +315,8 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
     ScopedTempDir dir;
     Numbers numbers;
     const WorkFile file = DosFileOf(c.work_file, [&] { return numbers.Line(20, "0123456789"); });
-    WriteFile("OUTPLM.BAK", file.bytes);
+    RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, file.bytes);
     const std::string sorted = DosLines(Sorted(file.lines));
 
     std::optional<RunError> failure;
@@ -323,7 +324,6 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
       const FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.set());
       try {
-        RunFiles files;
         SortWorkFile(files);
       } catch (const RunError& error) {
         failure = error;

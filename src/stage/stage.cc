@@ -73,8 +73,7 @@ void MakeRowText(std::string_view sort_line, std::string& row_text) {
 
 void StageBoards(RunFiles& files) {
   LineReader sorted(files.ReopenOutput(kSortedFileName, FileRole::kSortedFile));
-  RecordFile staging(
-      files.CreateOutput(kStagingFileName, FileRole::kStagingFile, HostFile::Access::kReadWrite));
+  RecordFile staging(files.CreateOutput(kStagingFileName, FileRole::kStagingFile));
   // Each record is made where it is written from, so a line's bytes are copied once. The
   // line is read first: a read that fails leaves no record half made.
   std::uint64_t record = 0;

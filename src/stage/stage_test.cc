@@ -10,6 +10,7 @@
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "testing/run_error_check.h"
+#include "testing/scratch.h"
 #include "testing/temp_dir.h"
 #include "textio/run_files.h"
 
@@ -19,7 +20,6 @@ namespace {
 using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
-using testing::WriteFile;
 
 const std::string kName33 = "Metropolitan Modem Society Annex!";  // 33 characters
 // A SortLine of 54 characters.
@@ -106,8 +106,8 @@ TEST(StageTest, StagesTheLinesOfTheSortedFileByTheTextFileRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    WriteFile("OUTPLM.DAT", c.sorted_file);
     RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.DAT", FileRole::kSortedFile, c.sorted_file);
     StageBoards(files);
     const std::string bin = ReadFile("OUTPLM.BIN").value_or("(missing)");
     const std::string expected = RecordsOf(c.lines);
@@ -124,8 +124,7 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   // A staging file of 40 records left by an interrupted run.
   {
     RunFiles earlier_run;
-    RecordFile stale(earlier_run.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile,
-                                              HostFile::Access::kReadWrite));
+    RecordFile stale(earlier_run.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile));
     for (std::uint64_t n = 1; n <= 40; ++n) stale.Write(n, "stale board " + std::to_string(n));
     stale.Close();
   }
@@ -133,9 +132,8 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   for (int i = 0; i < 10; ++i)
     lines.push_back("212000" + std::to_string(i) + "Board " + std::to_string(i));
   lines.push_back("");
-  WriteFile("OUTPLM.DAT", DosLines(lines));
-
   RunFiles files;
+  testing::WriteScratch(files, "OUTPLM.DAT", FileRole::kSortedFile, DosLines(lines));
   StageBoards(files);
 
   std::string bin = *ReadFile("OUTPLM.BIN");
@@ -160,8 +158,8 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
 
 TEST(StageTest, EmptySortedFileGivesEmptyStagingFile) {
   ScopedTempDir dir;
-  WriteFile("OUTPLM.DAT", "");
   RunFiles files;
+  testing::WriteScratch(files, "OUTPLM.DAT", FileRole::kSortedFile, "");
   StageBoards(files);
   EXPECT_EQ(ReadFile("OUTPLM.BIN"), "");
 }
@@ -177,8 +175,9 @@ TEST(StageTest, MissingSortedFileIsNotFound) {
 
 TEST(StageTest, RecordCountIgnoresAPartialRecord) {
   ScopedTempDir dir;
-  WriteFile("OUTPLM.BIN", std::string(3 * kRecordSize + 100, ' '));
   RunFiles files;
+  testing::WriteScratch(files, "OUTPLM.BIN", FileRole::kStagingFile,
+                        std::string(3 * kRecordSize + 100, ' '));
   RecordFile staging(files.ReopenOutput("OUTPLM.BIN", FileRole::kStagingFile));
   EXPECT_EQ(staging.Count(), 3u);
 }

@@ -1,6 +1,7 @@
 #include "textio/file_name.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "textio/host_file.h"
 
@@ -95,23 +96,87 @@ DosPath ParseDosName(std::string_view name, FileRole role) {
   return path;
 }
 
-std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {
-  DosPath path = ParseDosName(name, role);
-  std::string host = path.absolute ? "/" : "";
-  for (std::size_t i = 0; i < path.components.size(); ++i) {
-    const std::string& component = path.components[i];
-    bool last = i + 1 == path.components.size();
-    if (component == "..") {
-      host += "../";
+namespace {
+
+// As many links as the host itself follows before it gives up.
+constexpr int kMostLinks = 40;
+
+// One component still to be looked up: a DOS one whatever its case, a host one (from a
+// link's target) as it is spelled.
+struct Step {
+  std::string name;
+  bool dos = true;
+};
+
+// A link that only the run's user or root could have put where it is.
+bool Trusted(const HostFolder& holder, std::uint32_t link_owner, FileRole role) {
+  const std::uint32_t user = RunUser();
+  if (link_owner == user) return true;
+  const PathInfo folder = holder.Info(role, FileOp::kName);
+  constexpr std::uint32_t kGroupOrOtherWrite = 0022;
+  return (folder.owner == user || folder.owner == 0) && (folder.mode & kGroupOrOtherWrite) == 0;
+}
+
+}  // namespace
+
+HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
+                    DirectoryListings* listings) {
+  const DosPath dos = ParseDosName(name, role);
+  std::deque<Step> steps;
+  for (const std::string& component : dos.components) steps.push_back({component, true});
+  HostFolder at = dos.absolute ? HostFolder::OpenRoot(role, FileOp::kName) : start.Borrow();
+  std::string path = dos.absolute ? "/" : "";
+  int links = 0;
+  for (;;) {
+    const Step step = std::move(steps.front());
+    steps.pop_front();
+    const bool is_last = steps.empty();
+    if (!step.dos && step.name == "." && !is_last) continue;
+    std::string entry = step.name;
+    if (step.dos) {
+      std::optional<std::string> found = FindDirectoryEntry(at, step.name, role, listings);
+      if (found) {
+        entry = std::move(*found);
+      } else if (!is_last) {
+        Reject(error_text::kPathNotFound, role);
+      }
+    }
+    if (is_last && (last == LastLink::kKeep ||
+                    at.Look(entry, role, FileOp::kName).kind != PathInfo::Kind::kLink)) {
+      return {std::move(at), entry, path + entry};
+    }
+    std::string target;
+    std::uint32_t owner = 0;
+    if (std::optional<HostFolder> next = at.Enter(entry, target, owner, role, FileOp::kName)) {
+      at = std::move(*next);
+      path += entry + "/";
       continue;
     }
-    std::optional<std::string> entry =
-        FindDirectoryEntry(host.empty() ? std::string(".") : host, component, role, listings);
-    if (!entry && !last) Reject(error_text::kPathNotFound, role);
-    host += entry ? *entry : component;
-    if (!last) host += '/';
+    if (++links > kMostLinks || target.empty()) Reject(error_text::kPathNotFound, role);
+    if (!Trusted(at, owner, role)) {
+      throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
+    }
+    // The target takes the link's place among the steps; a relative one starts from the
+    // folder that holds the link.
+    std::vector<Step> parts;
+    for (std::size_t from = 0; from <= target.size();) {
+      std::size_t to = target.find('/', from);
+      if (to == std::string::npos) to = target.size();
+      if (to > from) parts.push_back({target.substr(from, to - from), false});
+      from = to + 1;
+    }
+    if (parts.empty()) parts.push_back({".", false});
+    if (target.front() == '/') {
+      at = HostFolder::OpenRoot(role, FileOp::kName);
+      path = "/";
+    }
+    steps.insert(steps.begin(), parts.begin(), parts.end());
   }
-  return host;
+}
+
+std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {
+  const HostFolder current = HostFolder::OpenCurrent(role, FileOp::kName);
+  return Locate(current, name, role, LastLink::kKeep, listings).path;
 }
 
 }  // namespace pelmar

@@ -26,11 +26,36 @@ inline constexpr std::size_t kMaxNameLength = 129;
 // "Device unavailable" for a drive other than C:.
 DosPath ParseDosName(std::string_view name, FileRole role);
 
-// The host path a name stands for, relative to the current directory unless absolute.
-// Each component is looked up case-insensitively in its directory, so an existing file
-// keeps its own spelling and a new one gets the upper-case name. Throws RunError as
-// ParseDosName does, and "Path not found" when a directory on the way does not exist.
-// With `listings`, each folder is listed once for all lookups made through them.
+// Where a name leads on the host.
+struct HostLocation {
+  HostFolder folder;  // the open folder that holds the last component (perhaps a borrowed
+                      // handle of the folder the name was located from)
+  std::string entry;  // its entry there: as spelled on the disk, or as written for a new file
+  std::string path;   // the host path, for the sysop to read
+};
+
+// What is done with a symbolic link in the last place of a name.
+enum class LastLink {
+  kKeep,    // it is the entry itself, which is replaced or removed, never followed
+  kFollow,  // it is followed, as links on the way are
+};
+
+// Locates the DOS name `name` from the folder `start` (an absolute name from the root).
+// Each component is looked up case-insensitively in its folder, so an existing file keeps
+// its own spelling and a new one gets the upper-case name; the components of a link's
+// target are host names, taken as they are spelled. Every folder on the way is opened in
+// turn, so no path is looked up again. A symbolic link is followed only when nobody but
+// the run's user or root could have made it: its owner is the run's user, or the folder
+// that holds it may be written by nobody but the run's user and root (its owner is one of
+// them, and it has no group or other write bit). Throws RunError as ParseDosName does,
+// "Path not found" at {role, kName} when a folder on the way does not exist or links loop,
+// and "Permission denied" at {role, kOpen} for a link that is not followed. With
+// `listings`, each folder is listed once for all lookups made through them.
+HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
+                    DirectoryListings* listings = nullptr);
+
+// The host path a name stands for, relative to the current directory unless absolute; a
+// link in the last place is not followed. Throws RunError as Locate does.
 std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar

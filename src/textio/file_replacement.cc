@@ -1,42 +1,68 @@
 #include "textio/file_replacement.h"
 
+#include <cerrno>
+#include <random>
 #include <utility>
 
-#include "textio/file_name.h"
-
 namespace pelmar {
+namespace {
+
+// Names tried for the copy: the plain one, then ones with a random ending.
+constexpr int kCopyNames = 16;
+
+// The copy is the run's own until it is complete: nobody else may open it meanwhile.
+constexpr std::uint32_t kPrivateMode = 0600;
+
+std::string RandomEnding() {
+  std::random_device random;
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string ending = ".";
+  for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4) ending += kDigits[bits & 0xF];
+  return ending;
+}
+
+}  // namespace
 
 FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRole role)
-    : role_(role), target_(FollowLinks(files.HostPathOf(name, role), role)) {
-  const PathInfo old = files.CheckOutput(target_, role, FileOp::kOpen);
-  copy_ = target_ + std::string(kCopySuffix);
-  if (old.kind == PathInfo::Kind::kMissing) {
+    : role_(role), target_(files.Locate(name, role, LastLink::kFollow)) {
+  const PathInfo there = target_.folder.Look(target_.entry, role, FileOp::kOpen);
+  RequireRegularFile(there.kind, role, FileOp::kOpen);
+  int error_number = 0;
+  if (there.kind == PathInfo::Kind::kMissing) {
     // Nothing to replace: creating the copy is creating the file, and reports as such.
-    file_.emplace(OpenCopy(old, FileOp::kOpen));
+    std::optional<HostFile> copy = CreateCopy(files, std::nullopt, error_number);
+    if (!copy) throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    file_.emplace(std::move(*copy));
     return;
   }
   // The file's own name is opened for writing first, and so reports as it always has: a
-  // read-only file, a read-only disk, a file of another user.
-  HostFile in_place = HostFile::Open(target_, HostFile::Access::kWrite, role, FileOp::kOpen,
-                                     {.create = false, .truncate = false, .follow_links = true});
+  // read-only file, a read-only disk, a file of another user. It is checked on the
+  // descriptor, before anything is emptied.
+  HostFile in_place =
+      target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
+  files.RequireUntouched(in_place, FileOp::kOpen);
   files.Remember(in_place);
+  const PathInfo old = in_place.Info(FileOp::kOpen);
   if (old.links == 1) {
-    try {
-      file_.emplace(OpenCopy(old, FileOp::kEmpty));
+    if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
+      file_.emplace(std::move(*copy));
       return;
-    } catch (const RunError& error) {
-      // Another run writing the same file is a conflict; a folder that takes no new file
-      // only means that this one is written in place.
-      if (error.place.op == FileOp::kLock) throw;
+    }
+    // A folder that takes no new file from this run only means that the file is written
+    // in place; no room, no descriptor or a read-only disk end the run instead.
+    if (error_number != EACCES && error_number != EPERM) {
+      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
     }
   }
-  copy_.clear();
+  if (!in_place.Lock(lock_fd_)) {
+    throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+  }
   in_place.Truncate();
   file_.emplace(std::move(in_place));
 }
 
 FileReplacement::~FileReplacement() {
-  if (!copy_.empty() && !committed_) DeleteHostFile(copy_);
+  if (!copy_.empty() && !committed_) target_.folder.Remove(copy_);
   Unlock(lock_fd_);
 }
 
@@ -48,50 +74,62 @@ HostFile FileReplacement::TakeFile() {
 
 void FileReplacement::Commit() {
   if (copy_.empty()) return;
-  ReplaceHostFile(copy_, target_, role_);
+  target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
   committed_ = true;
   Unlock(lock_fd_);
 }
 
-HostFile FileReplacement::OpenCopy(const PathInfo& old, FileOp op) {
-  // Another run may be writing the copy, or have just renamed it into place: the copy is
-  // locked before it is emptied, and only emptied when the lock was taken on the file that
-  // still bears the name.
-  constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    HostFile copy = HostFile::Open(copy_, HostFile::Access::kWrite, role_, op,
-                                   {.create = true, .truncate = false, .follow_links = false});
-    if (!copy.Lock(lock_fd_)) break;
-    const PathInfo now = LookAt(copy_, role_, op);
-    if (now.kind != PathInfo::Kind::kRegular || !(now.id == copy.Id())) {
-      Unlock(lock_fd_);
-      continue;
-    }
-    if (now.links > 1) {
-      // Not a copy of ours: a link to some other file, which must not be emptied.
-      DeleteHostFile(copy_);
-      Unlock(lock_fd_);
-      continue;
-    }
+std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
+                                                    const std::optional<PathInfo>& old,
+                                                    int& error_number) {
+  const HostFolder& folder = target_.folder;
+  const std::string plain = target_.entry + std::string(kCopySuffix);
+  // Under the plain name: a copy the run's user left when a run was killed, which goes, or
+  // one that a run of another folder writing the same file holds locked, which is a
+  // conflict. Any other entry (another user's, a link, a file with a second name) is left
+  // as it is, and the copy gets another name.
+  const PathInfo left = folder.Look(plain, role_, FileOp::kOpen);
+  if (left.kind == PathInfo::Kind::kRegular && left.owner == RunUser() && left.links == 1) {
     try {
-      // A copy that is already empty (as a new one is) is left alone: on some file systems
-      // emptying a file makes its closing wait for the disk to take everything written to
-      // it since.
-      if (now.size > 0) copy.Truncate();
-    } catch (const RunError&) {
-      DeleteHostFile(copy_);
-      Unlock(lock_fd_);
-      throw;
+      HostFile leftover = folder.OpenFile(plain, HostFile::Access::kRead, role_, FileOp::kOpen);
+      if (leftover.Id() == left.id) {
+        if (!leftover.LockHere()) {
+          throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
+        }
+        folder.Remove(plain);
+      }
+    } catch (const RunError& error) {
+      if (error.place.op == FileOp::kLock) throw;
+      // Gone meanwhile, or not to be opened: it is left, and another name taken.
     }
-    if (old.kind == PathInfo::Kind::kMissing) {
-      copy.SetMode(NewFileMode());
+  }
+  for (int attempt = 0; attempt < kCopyNames; ++attempt) {
+    const std::string name = attempt == 0 ? plain : plain + RandomEnding();
+    std::optional<HostFile> copy =
+        folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_, error_number);
+    if (!copy) {
+      if (error_number == EEXIST) continue;
+      return std::nullopt;
+    }
+    copy_ = name;
+    if (!copy->Lock(lock_fd_)) {
+      // Opened and locked by someone in the moment since it was made: not to be used.
+      folder.Remove(copy_);
+      copy_.clear();
+      continue;
+    }
+    files.RequireUntouched(*copy, FileOp::kOpen);
+    files.Remember(*copy);
+    if (old) {
+      copy->SetOwner(old->owner, old->group);
+      copy->SetMode(old->mode);
     } else {
-      copy.SetOwner(old.owner, old.group);
-      copy.SetMode(old.mode);
+      copy->SetMode(NewFileMode());
     }
     return copy;
   }
-  throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
+  error_number = EEXIST;
+  return std::nullopt;
 }
 
 }  // namespace pelmar

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -60,6 +61,7 @@ namespace {
 PathInfo::Kind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return PathInfo::Kind::kRegular;
   if (S_ISDIR(mode)) return PathInfo::Kind::kDirectory;
+  if (S_ISLNK(mode)) return PathInfo::Kind::kLink;
   return PathInfo::Kind::kOther;
 }
 
@@ -72,7 +74,19 @@ PathInfo InfoOf(const struct stat& st) {
   info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return info;
+}
+
+// Retries a call that a signal interrupted.
+template <typename Call>
+auto Retried(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
 }
 
 int OpenFlags(HostFile::Access access, const OpenOptions& options) {
@@ -91,10 +105,13 @@ int OpenFlags(HostFile::Access access, const OpenOptions& options) {
 
 }  // namespace
 
+std::uint32_t RunUser() { return static_cast<std::uint32_t>(geteuid()); }
+
 void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
   switch (kind) {
     case PathInfo::Kind::kMissing:
     case PathInfo::Kind::kRegular:
+    case PathInfo::Kind::kLink:
       return;
     case PathInfo::Kind::kDirectory:
       throw RunError{error_text::kAccessError, {role, op}};
@@ -129,7 +146,11 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
 }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), role_(other.role_), close_op_(other.close_op_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      role_(other.role_),
+      close_op_(other.close_op_),
+      kept_(other.kept_),
+      position_(other.position_) {}
 
 HostFile::~HostFile() {
   if (fd_ >= 0) close(fd_);
@@ -137,11 +158,14 @@ HostFile::~HostFile() {
 
 void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
 
-HostFile HostFile::DuplicateAt(std::uint64_t offset) const {
+HostFile HostFile::DuplicateAt(std::uint64_t offset, FileOp op) const {
   const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) Fail(FileOp::kRead, errno);
+  if (fd < 0) Fail(op, errno);
   HostFile copy(fd, role_);
-  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(FileOp::kRead, errno);
+  copy.close_op_ = close_op_;
+  copy.kept_ = kept_;
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(op, errno);
+  copy.position_ = offset;
   return copy;
 }
 
@@ -151,15 +175,49 @@ FileId HostFile::Id() const {
   return InfoOf(st).id;
 }
 
+PathInfo HostFile::Info(FileOp op) const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Fail(op, errno);
+  return InfoOf(st);
+}
+
+void HostFile::KeepToCurrentLength() {
+  kept_ = Info(FileOp::kLength);
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  position_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+void HostFile::RequireUnchanged(FileOp op) const {
+  if (!kept_) return;
+  const PathInfo now = Info(op);
+  if (now.size != kept_->size || now.modified_ns != kept_->modified_ns) {
+    throw RunError{error_text::kPermissionDenied, {role_, op}};
+  }
+}
+
 std::size_t HostFile::Read(char* data, std::size_t size) {
+  if (kept_) {
+    // What was there at the start, and no more: a file that grows while it is read
+    // would otherwise be read for as long as it grows.
+    const std::uint64_t left = kept_->size > position_ ? kept_->size - position_ : 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
+    if (size == 0) return 0;
+  }
   for (;;) {
     ssize_t got = read(fd_, data, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got >= 0) {
+      position_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
     if (errno != EINTR) Fail(FileOp::kRead, errno);
   }
 }
 
 std::size_t HostFile::ReadAt(char* data, std::size_t size, std::uint64_t offset) {
+  if (kept_) {
+    const std::uint64_t left = kept_->size > offset ? kept_->size - offset : 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
+  }
   std::size_t done = 0;
   while (done < size) {
     ssize_t got = pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
@@ -201,6 +259,7 @@ void HostFile::WriteAt(const char* data, std::size_t size, std::uint64_t offset)
 }
 
 std::uint64_t HostFile::Length() {
+  if (kept_) return kept_->size;
   struct stat st;
   if (fstat(fd_, &st) != 0) Fail(FileOp::kLength, errno);
   return static_cast<std::uint64_t>(st.st_size);
@@ -241,6 +300,11 @@ bool HostFile::Lock(int& lock_fd) const {
   return !held;
 }
 
+bool HostFile::LockHere() const {
+  const int result = Retried([this] { return flock(fd_, LOCK_EX | LOCK_NB); });
+  return result == 0 || errno != EWOULDBLOCK;
+}
+
 void HostFile::Close() {
   int fd = std::exchange(fd_, -1);
   if (close(fd) != 0 && errno != EINTR) Fail(close_op_, errno);
@@ -254,38 +318,6 @@ std::uint32_t NewFileMode() {
 
 void Unlock(int& lock_fd) {
   if (lock_fd >= 0) close(std::exchange(lock_fd, -1));
-}
-
-void ReplaceHostFile(const std::string& from, const std::string& to, FileRole role) {
-  if (rename(from.c_str(), to.c_str()) != 0) Throw(errno, role, FileOp::kReplace);
-}
-
-void DeleteHostFile(const std::string& path) {
-  if (unlink(path.c_str()) != 0) {
-    // What cannot be deleted stays; no caller has a use for the reason.
-  }
-}
-
-std::string FollowLinks(const std::string& path, FileRole role) {
-  std::string at = path;
-  // As many links as the host itself follows before it gives up.
-  for (int hops = 0; hops < 40; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t size = readlink(at.c_str(), target, sizeof target);
-    if (size < 0) {
-      if (errno == EINVAL || errno == ENOENT) return at;  // no link (any more)
-      Throw(errno, role, FileOp::kName);
-    }
-    if (static_cast<std::size_t>(size) == sizeof target) Throw(ENAMETOOLONG, role, FileOp::kName);
-    std::string next(target, static_cast<std::size_t>(size));
-    if (next.empty() || next.front() != '/') {
-      // A relative target is relative to the folder that holds the link.
-      const std::size_t slash = at.rfind('/');
-      if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
-    }
-    at = std::move(next);
-  }
-  Throw(ELOOP, role, FileOp::kName);
 }
 
 namespace {
@@ -321,32 +353,35 @@ std::optional<std::string> FirstSpelling(int dir, std::string_view name,
 
 }  // namespace
 
-std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
+std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
                                               FileRole role, DirectoryListings* listings) {
   // The name as it is spelled first: one look, however large the folder.
-  const std::string exact = dir + "/" + std::string(name);
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
-  if (errno != ENOENT) Throw(errno, role, FileOp::kName);
-  if (listings != nullptr) return listings->Find(dir, name, role);
+  const std::string exact(name);
+  if (folder.Look(exact, role, FileOp::kName).kind != PathInfo::Kind::kMissing) return exact;
+  if (listings != nullptr) return listings->Find(folder, name, role);
   DirectoryListings once;
-  return once.Find(dir, name, role);
+  return once.Find(folder, name, role);
 }
 
-std::optional<std::string> DirectoryListings::Find(const std::string& dir, std::string_view name,
+std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
                                                    FileRole role) {
   auto upper = [](std::string_view text) {
     std::string folded(text);
     for (char& c : folded) c = AsciiUpper(c);
     return folded;
   };
-  auto folder = folders_.find(dir);
-  if (folder == folders_.end()) {
-    DIR* listing = opendir(dir.c_str());
+  const FileId id = folder.Info(role, FileOp::kName).id;
+  auto listed = folders_.find({id.device, id.inode});
+  if (listed == folders_.end()) {
+    const int fd =
+        Retried([&] { return openat(folder.fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
     if (listing == nullptr) {
+      const int error_number = errno;
+      if (fd >= 0) close(fd);
       // A folder that may be searched but not listed holds no other spelling we could find.
-      if (errno == EACCES) return std::nullopt;
-      Throw(errno, role, FileOp::kName);
+      if (error_number == EACCES) return std::nullopt;
+      Throw(error_number, role, FileOp::kName);
     }
     std::vector<std::size_t> letters;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -369,11 +404,134 @@ std::optional<std::string> DirectoryListings::Find(const std::string& dir, std::
     const int error_number = errno;
     closedir(listing);
     if (error_number != 0) Throw(error_number, role, FileOp::kName);
-    folder = folders_.emplace(dir, std::move(entries)).first;
+    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
   }
-  auto found = folder->second.find(upper(name));
-  if (found == folder->second.end()) return std::nullopt;
+  auto found = listed->second.find(upper(name));
+  if (found == listed->second.end()) return std::nullopt;
   return found->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Folders.
+
+HostFolder HostFolder::OpenCurrent(FileRole role, FileOp op) {
+  int fd = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  // A folder the run may search but not list still holds the run's files; it cannot be
+  // locked, as a file system without locks cannot.
+  if (fd < 0 && errno == EACCES) {
+    fd = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+  if (fd < 0) Throw(errno, role, op);
+  return HostFolder(fd);
+}
+
+HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
+  const int fd = Retried([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) Throw(errno, role, op);
+  return HostFolder(fd);
+}
+
+HostFolder::HostFolder(HostFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(other.owned_) {}
+
+HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0 && owned_) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = other.owned_;
+  }
+  return *this;
+}
+
+HostFolder::~HostFolder() {
+  if (fd_ >= 0 && owned_) close(fd_);
+}
+
+PathInfo HostFolder::Info(FileRole role, FileOp op) const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Throw(errno, role, op);
+  return InfoOf(st);
+}
+
+PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) const {
+  struct stat st;
+  if (fstatat(fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return InfoOf(st);
+  if (errno == ENOENT) return PathInfo{};
+  Throw(errno, role, op);
+}
+
+PathInfo HostFolder::LookThrough(const std::string& entry) const {
+  struct stat st;
+  if (fstatat(fd_, entry.c_str(), &st, 0) == 0) return InfoOf(st);
+  return PathInfo{};
+}
+
+std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& link,
+                                            std::uint32_t& link_owner, FileRole role,
+                                            FileOp op) const {
+  // O_PATH with O_NOFOLLOW holds whatever the entry is, a link itself included, so that
+  // what is looked at below is what was opened, whatever happens to the name meanwhile.
+  const int fd =
+      Retried([&] { return openat(fd_, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) Throw(errno == ENOENT ? ENOTDIR : errno, role, op);
+  HostFolder step(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  if (S_ISDIR(st.st_mode)) return step;
+  if (!S_ISLNK(st.st_mode)) Throw(ENOTDIR, role, op);
+  char target[PATH_MAX];
+  const ssize_t size = readlinkat(fd, "", target, sizeof target);
+  if (size < 0) Throw(errno, role, op);
+  if (static_cast<std::size_t>(size) == sizeof target) Throw(ENAMETOOLONG, role, op);
+  link.assign(target, static_cast<std::size_t>(size));
+  link_owner = st.st_uid;
+  return std::nullopt;
+}
+
+HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
+                              FileOp op) const {
+  // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
+  // on a regular file the flag changes nothing.
+  const int flags = OpenFlags(access, {.create = false, .truncate = false, .follow_links = false}) |
+                    O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  const int fd = Retried([&] { return openat(fd_, entry.c_str(), flags); });
+  if (fd < 0) Throw(errno, role, op);
+  HostFile file(fd, role);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  RequireRegularFile(KindOf(st.st_mode), role, op);
+  return file;
+}
+
+std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
+                                               std::uint32_t mode, FileRole role,
+                                               int& error_number) const {
+  const int flags = (access == HostFile::Access::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT |
+                    O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const int fd = Retried([&] { return openat(fd_, entry.c_str(), flags, mode); });
+  if (fd < 0) {
+    error_number = errno;
+    return std::nullopt;
+  }
+  HostFile file(fd, role);
+  // The umask may have taken bits away: the file gets exactly the ones asked for, where
+  // the file system keeps permission bits at all.
+  file.SetMode(mode);
+  return file;
+}
+
+int HostFolder::Remove(const std::string& entry) const {
+  return unlinkat(fd_, entry.c_str(), 0) == 0 ? 0 : errno;
+}
+
+void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
+                        FileOp op) const {
+  if (renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) Throw(errno, role, op);
+}
+
+bool HostFolder::Lock() const {
+  const int result = Retried([this] { return flock(fd_, LOCK_EX | LOCK_NB); });
+  return result == 0 || errno != EWOULDBLOCK;
 }
 
 }  // namespace pelmar

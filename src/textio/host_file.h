@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "textio/run_error.h"
 
@@ -26,9 +27,10 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
-// What is at a path, following links.
+// What is at a path or in a folder's entry.
 struct PathInfo {
-  enum class Kind { kMissing, kRegular, kDirectory, kOther };
+  // kLink only where links are not followed.
+  enum class Kind { kMissing, kRegular, kDirectory, kLink, kOther };
   Kind kind = Kind::kMissing;
   FileId id;
   std::uint64_t links = 0;  // hard links of a regular file
@@ -36,14 +38,19 @@ struct PathInfo {
   std::uint32_t mode = 0;   // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::int64_t modified_ns = 0;  // the last change of its data, in ns since the epoch
 };
+
+// The user the run works as.
+std::uint32_t RunUser();
 
 // Looks at `path` (following links). Throws RunError {role, op} for any failure but the
 // path's absence.
 PathInfo LookAt(const std::string& path, FileRole role, FileOp op);
 
 // Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
-// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file passes.
+// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file and a
+// link (which is never opened through) pass.
 void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op);
 
 // How an output is opened; inputs are only ever read.
@@ -75,13 +82,23 @@ class HostFile {
 
   FileRole role() const { return role_; }
   // A second descriptor of the same open file, at `offset`. Throws RunError at
-  // {role, kRead}.
-  HostFile DuplicateAt(std::uint64_t offset) const;
+  // {role, op}.
+  HostFile DuplicateAt(std::uint64_t offset, FileOp op = FileOp::kRead) const;
   FileId Id() const;
+  // What the open file is now; throws RunError at {role, op}.
+  PathInfo Info(FileOp op) const;
+
+  // Reads no further than the file's length as it is now, whatever is written to it later:
+  // the reads and Length() then see the file as it was.
+  void KeepToCurrentLength();
+  // Throws "Permission denied" at {role, op} (the text for another program's access to a
+  // file in use) when the file's length or its time of last change differs from when
+  // KeepToCurrentLength() was called: something changed it while the run read it.
+  void RequireUnchanged(FileOp op) const;
   // Makes a failing Close() report `op` (closing an output after reading it back, say).
   void SetCloseOp(FileOp op) { close_op_ = op; }
 
-  // Reads up to `size` bytes; returns 0 at the end of the file.
+  // Reads up to `size` bytes; returns 0 at the end of the file (or of what is kept).
   std::size_t Read(char* data, std::size_t size);
   // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
   std::size_t ReadAt(char* data, std::size_t size, std::uint64_t offset);
@@ -100,16 +117,84 @@ class HostFile {
   // when the file system has no locks (then nothing is held). Throws RunError at
   // {role, kLock} when no descriptor is free.
   bool Lock(int& lock_fd) const;
+  // The same, held by this open file itself until it is closed.
+  bool LockHere() const;
   // Closes the file; a failure that shows only now (data not reaching the disk) throws.
   void Close();
 
  private:
+  friend class HostFolder;
   HostFile(int fd, FileRole role) : fd_(fd), role_(role) {}
   [[noreturn]] void Fail(FileOp op, int error_number) const;
 
   int fd_ = -1;
   FileRole role_;
   FileOp close_op_ = FileOp::kClose;
+  // What KeepToCurrentLength() kept, and where Read() stands when it was called.
+  std::optional<PathInfo> kept_;
+  std::uint64_t position_ = 0;
+};
+
+// An open folder: where names are looked up, and files opened, created, renamed and deleted
+// relative to it, so that no path is looked up again once the folder is open. Entry names
+// are names of the folder's own entries, without any "/".
+class HostFolder {
+ public:
+  // The current directory, opened so that it can be listed and locked. Throws RunError at
+  // {role, op}.
+  static HostFolder OpenCurrent(FileRole role, FileOp op);
+  // The root of the host's file system.
+  static HostFolder OpenRoot(FileRole role, FileOp op);
+
+  HostFolder(HostFolder&& other) noexcept;
+  HostFolder& operator=(HostFolder&& other) noexcept;
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+  ~HostFolder();
+
+  // A second handle on the same folder that holds no descriptor of its own: it must not
+  // outlive this one.
+  HostFolder Borrow() const { return HostFolder(fd_, false); }
+  // What the folder itself is (its owner and permission bits among it).
+  PathInfo Info(FileRole role, FileOp op) const;
+
+  // What the entry `entry` is, without following a link; kMissing when there is none.
+  // Throws RunError at {role, op} for any other failure.
+  PathInfo Look(const std::string& entry, FileRole role, FileOp op) const;
+  // What the entry leads to, following links; kMissing where that fails in any way.
+  PathInfo LookThrough(const std::string& entry) const;
+
+  // One step of a path: the entry `entry`, which must be a folder or a symbolic link.
+  // A link is not followed: `link` gets its target, its owner goes in `link_owner`, and
+  // nothing is returned. Throws RunError at {role, op}: "Path not found" for a missing
+  // entry or one of another kind.
+  std::optional<HostFolder> Enter(const std::string& entry, std::string& link,
+                                  std::uint32_t& link_owner, FileRole role, FileOp op) const;
+
+  // Opens the existing entry `entry` as a regular file, never through a symbolic link in
+  // its place, never blocking on another kind; as HostFile::Open for the rest. kWrite and
+  // kReadWrite neither create nor empty it.
+  HostFile OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
+                    FileOp op) const;
+  // Creates the new regular file `entry` for writing (and reading, with kReadWrite), with
+  // permission bits `mode`; creating fails when any entry of that name exists. Returns
+  // nothing and sets `error_number` to the host's error when creating fails.
+  std::optional<HostFile> CreateFile(const std::string& entry, HostFile::Access access,
+                                     std::uint32_t mode, FileRole role, int& error_number) const;
+  // Removes the entry `entry` (a link itself, never what it leads to); returns the host's
+  // error number, or 0.
+  int Remove(const std::string& entry) const;
+  // Renames entry `from` over entry `to`; throws RunError at {role, op}.
+  void Rename(const std::string& from, const std::string& to, FileRole role, FileOp op) const;
+  // An exclusive lock on the folder itself without waiting, held until the folder is closed.
+  // As HostFile::Lock for the rest.
+  bool Lock() const;
+
+ private:
+  friend class DirectoryListings;
+  explicit HostFolder(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+  int fd_ = -1;
+  bool owned_ = true;  // the descriptor is closed with the folder
 };
 
 // The permission bits a file created now gets: 0666 less the process's umask.
@@ -118,37 +203,29 @@ std::uint32_t NewFileMode();
 // Releases a lock taken by HostFile::Lock.
 void Unlock(int& lock_fd);
 
-// Renames `from` over `to`; throws RunError at {role, kReplace}.
-void ReplaceHostFile(const std::string& from, const std::string& to, FileRole role);
-
-// Deletes a file if it can; a delete that fails (the file is absent, say) leaves it.
-void DeleteHostFile(const std::string& path);
-
-// The path a symbolic link `path` finally leads to, or `path` itself when it is no link.
-// A dangling link gives the path it names. Throws RunError ("Path not found" for a loop).
-std::string FollowLinks(const std::string& path, FileRole role);
-
 // The folders a run has listed to look names up in, each listed once: the names a run
 // creates itself are found under their own spelling before any listing is asked.
 class DirectoryListings {
  public:
-  // The entry of `dir` that matches `name` when ASCII letters are taken as upper case, the
-  // first in byte order; nothing when there is none, or when `dir` may not be listed.
-  std::optional<std::string> Find(const std::string& dir, std::string_view name, FileRole role);
+  // The entry of `folder` that matches `name` when ASCII letters are taken as upper case,
+  // the first in byte order; nothing when there is none, or when `folder` may not be
+  // listed.
+  std::optional<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
 
  private:
   // By folder: every entry's name in upper case, and the entry.
-  std::map<std::string, std::unordered_map<std::string, std::string>> folders_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::unordered_map<std::string, std::string>>
+      folders_;
 };
 
-// Looks up `name` in directory `dir`: the entry spelled exactly so when there is one,
-// otherwise the first in byte order that matches when ASCII letters are taken as upper case.
-// The directory is listed only when the exact name is absent (a large one is not listed
-// even then: the spellings are looked at one by one, with the same outcome), and a
-// directory that may be searched but not listed has no other spelling. Returns nothing when there
-// is no entry. Throws RunError ("Path not found", ...) at {role, kName} when `dir` cannot be
+// Looks up `name` in `folder`: the entry spelled exactly so when there is one, otherwise
+// the first in byte order that matches when ASCII letters are taken as upper case. The
+// folder is listed only when the exact name is absent (a large one is not listed even then:
+// the spellings are looked at one by one, with the same outcome), and a folder that may be
+// searched but not listed has no other spelling. Returns nothing when there is no entry.
+// Throws RunError ("Path not found", ...) at {role, kName} when `folder` cannot be
 // searched. With `listings`, a folder is listed once for every lookup made through them.
-std::optional<std::string> FindDirectoryEntry(const std::string& dir, std::string_view name,
+std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
                                               FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar

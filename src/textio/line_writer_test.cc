@@ -26,7 +26,7 @@ TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
   const std::string long_line(LineWriter::kBufferSize + 1000, '\xdb');
   {
     RunFiles files;
-    LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile, HostFile::Access::kWrite));
+    LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile));
     out.Write("A");
     out.Write(
         "\xb3"
@@ -48,8 +48,7 @@ TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
 TEST(LineWriterTest, NewFileGetsTheUpperCaseName) {
   ScopedTempDir dir;
   RunFiles files;
-  LineWriter out(
-      files.CreateOutput("support.bbs", FileRole::kDisplayFile, HostFile::Access::kWrite));
+  LineWriter out(files.CreateOutput("support.bbs", FileRole::kDisplayFile));
   out.Close();
   EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"SUPPORT.BBS"});
 }
@@ -58,7 +57,7 @@ TEST(LineWriterTest, WriterLeftOpenByAFailureKeepsWhatWasWritten) {
   ScopedTempDir dir;
   {
     RunFiles files;
-    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile, HostFile::Access::kWrite));
+    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile));
     out.Write("finished line");
     out.EndLine();
     out.Write("half");
@@ -74,7 +73,7 @@ TEST(LineWriterTest, OwnedBytesAreWrittenInTurnWithCopiedOnes) {
   std::string expected;
   {
     RunFiles files;
-    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile, HostFile::Access::kWrite));
+    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile));
     std::string owned;
     for (std::size_t round = 0; round < 6; ++round) {
       const std::string copied = "copied " + std::to_string(round);
@@ -119,8 +118,7 @@ TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
     std::optional<RunError> failure;
     try {
       RunFiles files;
-      LineWriter out(
-          files.CreateOutput("BIG.TXT", FileRole::kSortedFile, HostFile::Access::kWrite));
+      LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile));
       if (owned) {
         constexpr std::size_t kBlock = 100000;
         std::uint64_t ticket = 0;

@@ -5,39 +5,77 @@
 #include <thread>
 #include <vector>
 
-#include "textio/file_name.h"
-
 namespace pelmar {
-RunFiles::~RunFiles() { Unlock(lock_fd_); }
+namespace {
+
+// Attempts at creating a scratch file when its name is taken again between the removal of
+// the old entry and the creation.
+constexpr int kCreateAttempts = 3;
+
+// Scratch files may be read by whoever the umask lets read them, and written by the run's
+// user alone: what another user wrote into one would end up in the bulletin.
+constexpr std::uint32_t kNoGroupOrOtherWrite = ~std::uint32_t{0022};
+
+}  // namespace
+
+RunFiles::RunFiles() : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)) {}
+
+RunFiles::~RunFiles() = default;
 
 HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
-  HostFile file =
-      HostFile::Open(HostPathOf(name, role), HostFile::Access::kRead, role, FileOp::kOpen);
+  const HostLocation at = Locate(name, role, LastLink::kFollow);
+  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
+  file.KeepToCurrentLength();
   Remember(file);
   return file;
 }
 
-void RunFiles::LockRun(const HostFile& file) {
-  if (lock_fd_ >= 0) return;
-  if (!file.Lock(lock_fd_)) {
-    throw RunError{error_text::kPermissionDenied, {file.role(), FileOp::kLock}};
+void RunFiles::LockRun(FileRole role) {
+  if (!folder_.Lock()) throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+}
+
+HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
+  HostLocation at = Locate(name, role, LastLink::kKeep);
+  for (int attempt = 1;; ++attempt) {
+    const PathInfo there = at.folder.Look(at.entry, role, FileOp::kOpen);
+    // A link is never written through: it is judged by what it leads to, refused where that
+    // would be (a folder, a device, a file of the run's own), and otherwise removed.
+    const PathInfo leads_to =
+        there.kind == PathInfo::Kind::kLink ? at.folder.LookThrough(at.entry) : there;
+    RequireRegularFile(leads_to.kind, role, FileOp::kOpen);
+    if (leads_to.kind == PathInfo::Kind::kRegular &&
+        std::find(touched_.begin(), touched_.end(), leads_to.id) != touched_.end()) {
+      throw RunError{error_text::kFileAlreadyOpen, {role, FileOp::kOpen}};
+    }
+    if (there.kind != PathInfo::Kind::kMissing) {
+      const int error_number = at.folder.Remove(at.entry);
+      if (error_number != 0) {
+        throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+      }
+    }
+    int error_number = 0;
+    std::optional<HostFile> file =
+        at.folder.CreateFile(at.entry, HostFile::Access::kReadWrite,
+                             NewFileMode() & kNoGroupOrOtherWrite, role, error_number);
+    if (!file) {
+      // Someone made an entry of that name since it was removed: it is removed again.
+      if (error_number == EEXIST && attempt < kCreateAttempts) continue;
+      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    }
+    Remember(*file);
+    Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+    scratch.reader.emplace(file->DuplicateAt(0, FileOp::kOpen));
+    scratch.folder.emplace(std::move(at.folder));
+    scratch.entry = std::move(at.entry);
+    return std::move(*file);
   }
 }
 
-HostFile RunFiles::CreateOutput(std::string_view name, FileRole role, HostFile::Access access) {
-  std::string path = HostPathOf(name, role);
-  CheckOutput(path, role, FileOp::kOpen);
-  HostFile file = HostFile::Open(path, access, role, FileOp::kOpen);
-  Remember(file);
-  created_[static_cast<std::size_t>(role)] = std::move(path);
-  return file;
-}
-
-HostFile RunFiles::ReopenOutput(std::string_view name, FileRole role) {
-  // The file this run wrote; a file the run did not write is looked up by its name.
-  const std::string& created = created_[static_cast<std::size_t>(role)];
-  HostFile file = HostFile::Open(created.empty() ? HostPathOf(name, role) : created,
-                                 HostFile::Access::kRead, role, FileOp::kReopen);
+HostFile RunFiles::ReopenOutput(std::string_view /*name*/, FileRole role) {
+  Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+  if (!scratch.reader) throw RunError{error_text::kFileNotFound, {role, FileOp::kReopen}};
+  HostFile file = scratch.reader->DuplicateAt(0, FileOp::kReopen);
+  scratch.reader.reset();
   file.SetCloseOp(FileOp::kCloseRead);
   return file;
 }
@@ -47,22 +85,27 @@ void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, F
   std::vector<std::thread> deleting;
   deleting.reserve(names.size());
   for (const auto& [name, role] : names) {
-    std::string path;
+    Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+    if (!scratch.folder) continue;  // not made by this run: nothing of the run's to delete
+    const HostFolder& folder = *scratch.folder;
+    const std::string& entry = scratch.entry;
     try {
-      path = HostPathOf(name, role);
-      if (LookAt(path, role, FileOp::kName).size >= kLargeFile) {
-        deleting.emplace_back(DeleteHostFile, path);
+      if (folder.Look(entry, role, FileOp::kName).size >= kLargeFile) {
+        deleting.emplace_back([&folder, &entry] { folder.Remove(entry); });
         continue;
       }
     } catch (const RunError&) {
-      // A name that cannot be looked up now names no file this run could have left.
-      if (path.empty()) continue;
+      // An entry that cannot be looked at now is deleted here, as a small file is.
     } catch (const std::system_error&) {
       // No thread to be had: deleted here, as a small file is.
     }
-    DeleteHostFile(path);
+    folder.Remove(entry);
   }
   for (std::thread& thread : deleting) thread.join();
+}
+
+HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {
+  return pelmar::Locate(folder_, name, role, last, &listings_);
 }
 
 PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op) const {
@@ -75,8 +118,14 @@ PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op
   return info;
 }
 
+void RunFiles::RequireUntouched(const HostFile& file, FileOp op) const {
+  if (std::find(touched_.begin(), touched_.end(), file.Id()) != touched_.end()) {
+    throw RunError{error_text::kFileAlreadyOpen, {file.role(), op}};
+  }
+}
+
 std::string RunFiles::HostPathOf(std::string_view name, FileRole role) {
-  return HostPath(name, role, &listings_);
+  return Locate(name, role, LastLink::kKeep).path;
 }
 
 void RunFiles::Remember(const HostFile& file) {

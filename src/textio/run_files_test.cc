@@ -37,14 +37,13 @@ TEST(RunFilesTest, AFileTheRunHasReadIsNoOutput) {
     if (c.link && !c.symbolic) std::filesystem::create_hard_link("OUTPLM.BAK", c.link);
     RunFiles files;
     files.OpenInput(c.input, FileRole::kBoardList).Close();
-    EXPECT_EQ(testing::FailureOf([&files] {
-                files.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile, HostFile::Access::kWrite);
-              }),
-              testing::Failure(error_text::kFileAlreadyOpen, FileRole::kWorkFile, FileOp::kOpen));
+    EXPECT_EQ(
+        testing::FailureOf([&files] { files.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile); }),
+        testing::Failure(error_text::kFileAlreadyOpen, FileRole::kWorkFile, FileOp::kOpen));
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), "board\r\n") << "the file was not emptied";
 
     RunFiles next_run;
-    next_run.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile, HostFile::Access::kWrite).Close();
+    next_run.CreateOutput("OUTPLM.BAK", FileRole::kWorkFile).Close();
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), "");
   }
 }
@@ -53,10 +52,9 @@ TEST(RunFilesTest, ASecondLockOnTheSameFileIsRefused) {
   ScopedTempDir dir;
   WriteFile("PELMAR.CFG", "BOARDS.LST\r\nSUPPORT\r\n");
   RunFiles first;
-  first.LockRun(first.OpenInput("PELMAR.CFG", FileRole::kConfig));
+  first.LockRun(FileRole::kConfig);
   RunFiles second;
-  EXPECT_EQ(testing::FailureOf(
-                [&second] { second.LockRun(second.OpenInput("pelmar.cfg", FileRole::kConfig)); }),
+  EXPECT_EQ(testing::FailureOf([&second] { second.LockRun(FileRole::kConfig); }),
             testing::Failure(error_text::kPermissionDenied, FileRole::kConfig, FileOp::kLock))
       << "two runs held the lock";
 }
@@ -64,7 +62,7 @@ TEST(RunFilesTest, ASecondLockOnTheSameFileIsRefused) {
 TEST(RunFilesTest, ReopeningReadsTheFileTheRunCreated) {
   ScopedTempDir dir;
   RunFiles files;
-  HostFile out = files.CreateOutput("outplm.dat", FileRole::kSortedFile, HostFile::Access::kWrite);
+  HostFile out = files.CreateOutput("outplm.dat", FileRole::kSortedFile);
   out.Write("x", 1);
   out.Close();
   HostFile in = files.ReopenOutput("OUTPLM.DAT", FileRole::kSortedFile);
