@@ -274,6 +274,64 @@ const ReplaceCase kReplaceCases[] = {
        EXPECT_TRUE(ReadFile(dir + "/HOST/BULLETIN.BBS") == b.new_one);
        EXPECT_EQ(Entries(dir + "/HOST"), std::vector<std::string>{"BULLETIN.BBS"});
      }},
+    // A relative target is relative to the folder that holds the link, not to the run's.
+    {"RelativeLinkInASubFolderLeadsWithinIt",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/PELMAR.CFG", DosLines({"BOARDS.LST", "PUB\\REAL", "0"}));
+       fs::create_directory(dir + "/PUB");
+       WriteFile(dir + "/PUB/BULLETIN.BBS", old_one);
+       fs::create_symlink("BULLETIN.BBS", dir + "/PUB/REAL.BBS");
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(fs::is_symlink(dir + "/PUB/REAL.BBS"));
+       EXPECT_TRUE(ReadFile(dir + "/PUB/BULLETIN.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir + "/PUB"), (std::vector<std::string>{"BULLETIN.BBS", "REAL.BBS"}));
+       EXPECT_EQ(Entries(dir), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "PUB"}));
+     }},
+    // Written in place, a file longer than tonight's bulletin keeps nothing of its tail.
+    {"HardLinkedDisplayFileLongerThanTonightsKeepsNoTail",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one + std::string(100000, 'X'));
+       ASSERT_EQ(link((dir + "/SUPPORT.BBS").c_str(), (dir + "/HOST.BBS").c_str()), 0);
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/HOST.BBS") == b.new_one) << "a stale tail is left";
+     }},
+    // Entries under the copy's name that the run did not make are never written through,
+    // emptied or removed: a symbolic link, and a second name of another file.
+    {"LinkPlantedUnderTheCopyNameIsLeftAlone",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one);
+       WriteFile(dir + "/../VICTIM", "not a bulletin\n");
+       fs::create_symlink("../VICTIM", dir + "/SUPPORT.BBS" + std::string(kCopySuffix));
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(ReadFile(dir + "/../VICTIM"), "not a bulletin\n");
+       EXPECT_TRUE(fs::is_symlink(dir + "/SUPPORT.BBS" + std::string(kCopySuffix)));
+     }},
+    {"HardLinkPlantedUnderTheCopyNameIsLeftAlone",
+     false,
+     [](const std::string& dir, const std::string& old_one) {
+       WriteFile(dir + "/SUPPORT.BBS", old_one);
+       WriteFile(dir + "/../VICTIM", "not a bulletin\n");
+       ASSERT_EQ(link((dir + "/../VICTIM").c_str(),
+                      (dir + "/SUPPORT.BBS" + std::string(kCopySuffix)).c_str()),
+                 0);
+     },
+     {},
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(ReadFile(dir + "/../VICTIM"), "not a bulletin\n");
+       EXPECT_EQ(InodeOf(dir + "/SUPPORT.BBS" + std::string(kCopySuffix)),
+                 InodeOf(dir + "/../VICTIM"));
+     }},
     {"CopyLeftByAKilledRunIsTakenOver", false,
      [](const std::string& dir, const std::string&) {
        WriteFile(dir + "/SUPPORT.BBS" + std::string(kCopySuffix), "half a bulletin");

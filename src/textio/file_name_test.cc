@@ -113,6 +113,7 @@ TEST(FileNameTest, HostPathFindsEntriesWhateverTheirCase) {
       {"MISSING\\B.LST", "error: Path not found"},
       {"PLAIN\\B.LST", "error: Path not found"},
       {"..\\B.LST", "../B.LST"},
+      {"..\\..\\B.LST", "../../B.LST"},  // a ".." never cancels another
   };
   for (const auto& c : cases) {
     std::string got;
