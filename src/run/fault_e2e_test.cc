@@ -202,8 +202,12 @@ class Folder {
   // --- faults.
   // The folder is a disk of its own that fills up halfway through writing `output`.
   void DiskFullDuring(Output output) { disk_full_during_ = output; }
-  // The folder is a disk of its own whose table of files is full once the inputs are on it.
-  void NoFreeDirectoryEntry() { no_free_entry_ = true; }
+  // The folder is a disk of its own whose table of files is full once the inputs are on it
+  // and `spare` more files have been made.
+  void NoFreeDirectoryEntry(fsfilcnt_t spare = 0) {
+    no_free_entry_ = true;
+    spare_entries_ = spare;
+  }
   // `name` is a folder on a read-only mount.
   void ReadOnlyMount(std::string name) { read_only_mounts_.push_back(std::move(name)); }
   // The run's folder is open to every user, who can read the inputs and make files in it.
@@ -336,7 +340,8 @@ class Folder {
   void FillFileTable() {
     struct statvfs disk;
     ASSERT_EQ(statvfs(run_.c_str(), &disk), 0) << std::strerror(errno);
-    const std::string options = "nr_inodes=" + std::to_string(disk.f_files - disk.f_ffree);
+    const std::string options =
+        "nr_inodes=" + std::to_string(disk.f_files - disk.f_ffree + spare_entries_);
     ASSERT_EQ(mount(nullptr, run_.c_str(), nullptr, MS_REMOUNT, options.c_str()), 0)
         << "cannot shrink the table of files: " << std::strerror(errno);
   }
@@ -371,6 +376,7 @@ class Folder {
   bool no_free_entry_ = false;
   std::vector<std::string> read_only_mounts_;
   bool open_to_everyone_ = false;
+  fsfilcnt_t spare_entries_ = 0;
   std::vector<std::string> mounts_;
   std::optional<std::string> reference_display_;
 };
@@ -515,6 +521,29 @@ const FaultCase kFixedCases[] = {
      },
      Start::kPlain,
      "Permission denied in module PELMAR10 at address 0006:0009",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+
+    {"PermissionDeniedAnotherRunWritesTheSameHardLinkedDisplayFile",
+     "a run of another folder writes the same display file in place, through its second name",
+     false,
+     [](Folder& f) {
+       f.File("SUPPORT.BBS", "last week's bulletin\r\n");
+       f.HardLink("HOST.BBS", "SUPPORT.BBS");
+       f.LockedByAnotherRun("HOST.BBS");
+     },
+     Start::kPlain,
+     "Permission denied in module PELMAR10 at address 0006:0009",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+    // A new copy that cannot be made for want of room is no reason to write in place.
+    {"TooManyFilesNoFreeDirectoryEntryForTheCopy",
+     "no directory entry is free for the display file's new copy",
+     true,
+     [](Folder& f) {
+       f.File("SUPPORT.BBS", "last week's bulletin\r\n");
+       f.NoFreeDirectoryEntry(3);
+     },
+     Start::kPlain,
+     "Too many files in module PELMAR10 at address 0006:0002",
      {Output::kWork, Output::kSorted, Output::kStaging}},
 
     {"AccessErrorDisplayFileReadOnlyToTheUser",

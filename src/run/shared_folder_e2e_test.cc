@@ -123,7 +123,7 @@ class SharedFolder {
   // What must never change, whatever a run meets: root's file outside the folder, the
   // folder only root may enter, and the run's own inputs.
   void ExpectUntouched() const {
-    EXPECT_EQ(ReadFile(victim_), std::string(kVictimBytes)) << "root's file was written";
+    EXPECT_TRUE(ReadFile(victim_) == std::string(kVictimBytes)) << "root's file was written";
     struct stat st {};
     ASSERT_EQ(stat(victim_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
