@@ -41,8 +41,9 @@ constexpr std::chrono::seconds kGiveUp{30};
 // Which of the program's standard files are not the terminal.
 enum class Redirect {
   kNone,
-  kInput,   // standard input from /dev/null
-  kOutput,  // standard output into a pipe
+  kInput,       // standard input from /dev/null
+  kOutput,      // standard output into a pipe
+  kBackground,  // none, but the run is a job in the background of the terminal's shell
 };
 
 // The pelmar binary in the current folder, on the slave side of a pseudo-terminal set up as
@@ -80,6 +81,19 @@ class TerminalRun {
       char go;
       if (read(gate[0], &go, 1) != 1) _exit(126);
       close_range(3, UINT_MAX, 0);
+      if (redirect == Redirect::kBackground) {
+        // As a shell starts `pelmar &`: a process group of its own, which is not the
+        // terminal's foreground group, here that of the process that waits for it.
+        const pid_t job = fork();
+        if (job < 0) _exit(126);
+        if (job > 0) {
+          int status = 0;
+          while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+          }
+          _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+        }
+        setpgid(0, 0);
+      }
       execl(PELMAR_BINARY, "pelmar", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -237,6 +251,11 @@ const TerminalCase kCases[] = {
     {"CtrlCAtThePromptIsTheKey", "Ctrl-C typed at the prompt after a failure", Redirect::kNone,
      true, true, Join({kTypedAhead, kColouredTitle, kNoConfigReport, kPrompt, "\r\n"}), "", 1,
      "\x03"},
+    // A job in the background is stopped by the terminal when it touches its settings or
+    // reads from it: the run ends at once instead of waiting for a key.
+    {"NoPromptInTheBackground", "a failed run in the background of an interactive shell",
+     Redirect::kBackground, true, false, Join({kTypedAhead, kColouredTitle, kNoConfigReport}), "",
+     1},
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.label; }
