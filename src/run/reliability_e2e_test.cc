@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -209,6 +210,58 @@ TEST(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewDisplayFile) {
     EXPECT_EQ(Entries(dir), kCleanFolder);
   }
   RecordProperty("killed_runs_that_left_a_copy", left_copy);
+}
+
+// True once the run `pid` holds the file `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// A board list that is cut short or grows while a run reads it: the run is held while the
+// list is open, the list changed, and the run let go on. It ends with a report of its own
+// instead of a bulletin of neither list, and reads no further than the list's length when
+// it was opened (an appender that keeps up would otherwise keep it reading).
+TEST(ChangedInputTest, ABoardListChangedDuringTheRunEndsItAndKeepsTheOldBulletin) {
+  const struct {
+    const char* label;
+    std::function<void(const std::string& list)> change;
+  } cases[] = {
+      {"cut short", [](const std::string& list) { fs::resize_file(list, 1000); }},
+      {"grown",
+       [](const std::string& list) {
+         std::ofstream(list, std::ios::app) << std::string(1 << 20, ' ') << "\r\n";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir temp;
+    const std::string dir = temp.path() + "/RUN";
+    MakeRunFolder(dir, 300000);
+    WriteFile(dir + "/SUPPORT.BBS", "last night's bulletin\r\n");
+    const std::string list = fs::canonical(dir + "/BOARDS.LST").string();
+    bool changed = false;
+    for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+      Started run = Start(dir);
+      while (!Exited(run.pid) && !HoldsOpen(run.pid, list)) {
+      }
+      if (!Exited(run.pid)) {
+        kill(run.pid, SIGSTOP);
+        changed = HoldsOpen(run.pid, list);
+        if (changed) c.change(list);
+        kill(run.pid, SIGCONT);
+      }
+      RunResult result = Finish(run);
+      if (!changed) continue;  // the list was read before the run could be held
+      EXPECT_EQ(result.output, Report("Permission denied in module PELMAR10 at address 0002:000E"));
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(ReadFile(dir + "/SUPPORT.BBS"), "last night's bulletin\r\n");
+    }
+    if (!changed) GTEST_SKIP() << "the run read the board list before it could be held";
+  }
 }
 
 // What a case makes in the run's folder before the run, and checks afterwards.
