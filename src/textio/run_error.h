@@ -65,10 +65,11 @@ enum class FileOp : std::uint16_t {
   kLength = 0x0006,  // asking for the file's length
   // 0x0007 named deleting, whose failures are no longer reported.
   kMemory = 0x0008,     // holding the file's lines in memory
-  kLock = 0x0009,       // taking the lock that keeps a second run out
+  kLock = 0x0009,       // taking the lock that keeps a second run out (of the folder, or of
+                        // the display file)
   kReopen = 0x000A,     // going back to the start of a scratch file to read it back
   kCloseRead = 0x000B,  // closing an output of this run after reading it back
-  kEmpty = 0x000C,      // emptying the display file's new copy, or the file written in place
+  kEmpty = 0x000C,      // emptying the display file written in place
   kReplace = 0x000D,    // putting the display file's new copy in its place
   kChanged = 0x000E,    // finding the board list changed while it was read
 };
