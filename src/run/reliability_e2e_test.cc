@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +211,26 @@ TEST(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewDisplayFile) {
     EXPECT_EQ(Entries(dir), kCleanFolder);
   }
   RecordProperty("killed_runs_that_left_a_copy", left_copy);
+}
+
+// The last write of the display file fails (a file-size limit just below its size): the
+// report names that write, and the old bulletin stays, since nothing is put in place
+// before the file is written and closed whole.
+TEST(ReplaceTest, AFailureAtTheLastWriteLeavesTheOldBulletin) {
+  ScopedTempDir temp;
+  constexpr int kBoards = 20000;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+  WriteFile(dir + "/SUPPORT.BBS", bulletins.old_one);
+  const rlim_t limit = bulletins.new_one.size() - 1000;
+  RunResult run = Finish(Start(dir, [limit] {
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+  }));
+  EXPECT_EQ(run.output, Report("Disk full in module PELMAR10 at address 0006:0004"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.old_one) << "the old bulletin is gone";
 }
 
 // True once the run `pid` holds the file `path` open.
