@@ -39,6 +39,15 @@ void WriteConsole(std::string_view bytes) {
   }
 }
 
+void WriteErrorLine(std::string_view line) {
+  while (!line.empty()) {
+    ssize_t put = write(STDERR_FILENO, line.data(), line.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    line.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
 void ShowTitle() {
   if (!IsTerminal(STDOUT_FILENO)) {
     WriteConsole(std::string(kTitle).append(kAuthor).append(kLineEnd));

@@ -14,6 +14,9 @@ void ShowTitle();
 // Writes `bytes` to standard output as they are.
 void WriteConsole(std::string_view bytes);
 
+// Writes `line` to standard error as it is.
+void WriteErrorLine(std::string_view line);
+
 // Only when standard input and standard output are both a terminal: writes CR LF and
 // "Hit any key to return to system", discards keys typed before it, waits for one key
 // without showing it, and writes CR LF.

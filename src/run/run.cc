@@ -12,6 +12,7 @@
 #include "select/sort_step.h"
 #include "stage/stage.h"
 #include "stage/staging_format.h"
+#include "textio/cp437.h"
 #include "textio/run_files.h"
 
 namespace pelmar {
@@ -37,6 +38,25 @@ void RunPhases(RunFiles& files) {
 
 }  // namespace
 
+std::string FailureLine(const RunError& error, const RunFiles::Subject& subject) {
+  auto text = [](std::string_view bytes) {
+    std::string utf8;
+    for (const char c : bytes) utf8 += Cp437ToUtf8(static_cast<unsigned char>(c));
+    return utf8;
+  };
+  std::string line = "pelmar: ";
+  if (!subject.name.empty()) {
+    line += text(subject.name);
+    if (!subject.path.empty() && subject.path != subject.name) {
+      line += " (" + text(subject.path) + ")";
+    }
+    line += ": ";
+  }
+  line.append(error.text);
+  if (!subject.note.empty()) line += " (" + text(subject.note) + ")";
+  return line + "\n";
+}
+
 std::string ErrorReport(const RunError& error) {
   char place[10];
   std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(error.place.file),
@@ -54,18 +74,28 @@ int Run() {
   std::signal(SIGPIPE, SIG_IGN);
   ShowTitle();
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
+  RunFiles::Subject subject;
   try {
     // The run's files, and its lock, are released when this ends, before the report.
     RunFiles files;
-    RunPhases(files);
-    return 0;
+    try {
+      RunPhases(files);
+      return 0;
+    } catch (const RunError& error) {
+      subject = files.Describe(error.place.file);
+      throw;
+    }
   } catch (const RunError& error) {
     failure = error;
+    if (subject.name.empty() && error.place.file == FileRole::kConfig) {
+      subject.name = kConfigFileName;
+    }
   } catch (const std::bad_alloc&) {
     // Any other allocation that fails: the report set up above.
   }
   // Every file of the run has been closed by now, with all that was written to it.
   WriteConsole(ErrorReport(failure));
+  WriteErrorLine(FailureLine(failure, subject));
   WaitForKeyAfterFailure();
   return 1;
 }

@@ -5,12 +5,19 @@
 #include <string>
 
 #include "textio/run_error.h"
+#include "textio/run_files.h"
 
 namespace pelmar {
 
 // The report that ends a failed run: CR LF, the error text, " in module PELMAR10 at
 // address ", the place as "RRRR:OOOO", CR LF.
 std::string ErrorReport(const RunError& error);
+
+// The line on standard error that names what failed, in the form of other programs'
+// messages: "pelmar: BOARDS.LST (/srv/bbs/BOARDS.LST): File not found", with the name's
+// host path where the run found one and how the DOS rules read the name where they
+// rejected or changed it; "pelmar: Out of memory" where no file is concerned.
+std::string FailureLine(const RunError& error, const RunFiles::Subject& subject);
 
 // Shows the title, runs the phases in order and removes the scratch files. Returns the
 // exit code: 0 when the display file is complete, 1 after a failure, which ends the run

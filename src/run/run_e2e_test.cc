@@ -1,6 +1,7 @@
 // Runs of the real program in a fresh folder, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,46 @@ TEST(RunTest, NoSupportBoardGivesAnEmptyDisplayFile) {
   EXPECT_EQ(run.output, kPlainTitle);
   EXPECT_EQ(ReadFile("SUPPORT.BBS"), "");
   EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
+}
+
+// Besides the report on standard output, a failure names what failed on standard error,
+// so that a job that keeps only errors still tells which file it was and where.
+TEST(RunTest, AFailureNamesItsFileOnStandardError) {
+  const struct {
+    const char* label;
+    std::vector<std::string> config;  // nothing: no PELMAR.CFG
+    std::string expected;             // "@" stands for the run's folder
+  } cases[] = {
+      {"no PELMAR.CFG", {}, "pelmar: PELMAR.CFG (@/PELMAR.CFG): File not found\n"},
+      {"no board list",
+       {"BOARDS.LST", "SUPPORT", "0"},
+       "pelmar: BOARDS.LST (@/BOARDS.LST): File not found\n"},
+      {"a folder fitted to 8.3",
+       {"bulletin-lists\\BOARDS.LST", "SUPPORT", "0"},
+       "pelmar: bulletin-lists\\BOARDS.LST: Path not found (\"bulletin-lists\" is not an 8.3 "
+       "name and is read as \"BULLETIN.-LI\")\n"},
+      {"a name the rules refuse",
+       {"my-boards.txt", "SUPPORT", "0"},
+       "pelmar: my-boards.txt: Bad file name (\"my-boards.txt\" is not an 8.3 name: its first "
+       "eight letters and the rest give a name with two \".\")\n"},
+      {"a display file that is a folder",
+       {"LIST.TXT", "SUPPORT", "0"},
+       "pelmar: SUPPORT.BBS (@/SUPPORT.BBS): Path/File access error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    if (!c.config.empty()) WriteFile("PELMAR.CFG", DosLines(c.config));
+    WriteFile("LIST.TXT", DosLines({Board("Only Board", "0001", "212-555-0101")}));
+    std::filesystem::create_directory("SUPPORT.BBS");
+    testing::RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
+    std::string expected = c.expected;
+    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) {
+      expected.replace(at, 1, std::filesystem::current_path().string());
+    }
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.errors, expected);
+  }
 }
 
 }  // namespace

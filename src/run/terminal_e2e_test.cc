@@ -31,6 +31,8 @@ constexpr std::string_view kColouredTitle =
     "\x1b[30;46m Pelmarosa v1.0 \x1b[30;47m by Orvanel \x1b[0m\r\n";
 constexpr std::string_view kNoConfigReport =
     "\r\nFile not found in module PELMAR10 at address 0001:0002\r\n";
+// The line on standard error that names the missing file; "@" stands for the run's folder.
+constexpr std::string_view kNoConfigLine = "pelmar: PELMAR.CFG (@/PELMAR.CFG): File not found\n";
 constexpr std::string_view kPrompt = "\r\nHit any key to return to system";
 // Keys the sysop types before the prompt shows; the terminal echoes them as they come.
 constexpr std::string_view kTypedAhead = "abc";
@@ -240,22 +242,24 @@ const TerminalCase kCases[] = {
      false, Join({kTypedAhead, kColouredTitle}), "", 0},
     // The key typed is not echoed, and the keys typed before the prompt are not taken for it.
     {"FailureWaitsForOneUnseenKey", "a run that fails on the terminal", Redirect::kNone, true, true,
-     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kPrompt, "\r\n"}), "", 1},
+     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kNoConfigLine, kPrompt, "\r\n"}), "", 1},
     {"NoPromptWithInputRedirected", "a failed run with standard input from /dev/null",
-     Redirect::kInput, true, false, Join({kTypedAhead, kColouredTitle, kNoConfigReport}), "", 1},
+     Redirect::kInput, true, false,
+     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kNoConfigLine}), "", 1},
     {"NoPromptWithOutputRedirected", "a failed run with standard output into a pipe",
-     Redirect::kOutput, true, false, std::string(kTypedAhead), Join({kPlainTitle, kNoConfigReport}),
-     1},
+     Redirect::kOutput, true, false, Join({kTypedAhead, kNoConfigLine}),
+     Join({kPlainTitle, kNoConfigReport}), 1},
     // Ctrl-C at the prompt is the key: the run ends as after any key, and the terminal gets
     // its settings back instead of being left without echo.
     {"CtrlCAtThePromptIsTheKey", "Ctrl-C typed at the prompt after a failure", Redirect::kNone,
-     true, true, Join({kTypedAhead, kColouredTitle, kNoConfigReport, kPrompt, "\r\n"}), "", 1,
+     true, true,
+     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kNoConfigLine, kPrompt, "\r\n"}), "", 1,
      "\x03"},
     // A job in the background is stopped by the terminal when it touches its settings or
     // reads from it: the run ends at once instead of waiting for a key.
     {"NoPromptInTheBackground", "a failed run in the background of an interactive shell",
-     Redirect::kBackground, true, false, Join({kTypedAhead, kColouredTitle, kNoConfigReport}), "",
-     1},
+     Redirect::kBackground, true, false,
+     Join({kTypedAhead, kColouredTitle, kNoConfigReport, kNoConfigLine}), "", 1},
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.label; }
@@ -291,7 +295,11 @@ TEST_P(TerminalTest, ShowsTheTitleAndWaitsOnlyOnATerminal) {
   const int exit_code = run.Finish();
 
   EXPECT_EQ(exit_code, c.exit_code) << c.label;
-  EXPECT_EQ(run.screen(), c.screen) << c.label;
+  std::string screen = c.screen;
+  if (const std::size_t at = screen.find('@'); at != std::string::npos) {
+    screen.replace(at, 1, dir.path());
+  }
+  EXPECT_EQ(run.screen(), screen) << c.label;
   EXPECT_EQ(run.piped(), c.piped) << c.label;
   const termios after = run.Modes();
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG))

@@ -18,16 +18,30 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
   throw RunError{text, {role, FileOp::kName}};
 }
 
+// Rejects the name with `text`, saying why in `note` when there is one.
+[[noreturn]] void RejectSaying(ErrorText text, FileRole role, std::string* note, std::string why) {
+  if (note != nullptr) *note = std::move(why);
+  Reject(text, role);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 // Fits one component to 8.3: "SUPPORTERS" becomes "SUPPORTE.RS", "README.TEXT" becomes
 // "README.TEX", "NAME." becomes "NAME"; "LONGNAMES.TXT" (two dots once fitted) and ".BBS"
-// (no base part) are rejected.
-std::string FitComponent(std::string component, FileRole role) {
+// (no base part) are rejected. `written` is the component as written, for `note`.
+std::string FitComponent(std::string component, std::string_view written, FileRole role,
+                         std::string* note) {
   for (char c : component) {
     if (static_cast<unsigned char>(c) < 32 ||
         kRejectedCharacters.find(c) != std::string_view::npos) {
-      Reject(error_text::kBadFileName, role);
+      RejectSaying(error_text::kBadFileName, role, note,
+                   Quoted(written) + " holds " +
+                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
+                                                           : Quoted(std::string(1, c))) +
+                       ", which no DOS name may");
     }
   }
+  const std::string as_written = component;
   std::size_t dot = component.find('.');
   if (std::min(dot, component.size()) > kMaxBaseLength) {
     component.insert(kMaxBaseLength, 1, '.');
@@ -37,8 +51,16 @@ std::string FitComponent(std::string component, FileRole role) {
     if (component.empty()) Reject(error_text::kBadFileName, role);
     return component;
   }
-  if (dot == 0 || component.find('.', dot + 1) != std::string::npos) {
-    Reject(error_text::kBadFileName, role);
+  if (dot == 0) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 Quoted(written) + " has no name before its \".\"");
+  }
+  if (component.find('.', dot + 1) != std::string::npos) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 Quoted(written) + (as_written.size() == component.size()
+                                        ? " has two \".\""
+                                        : " is not an 8.3 name: its first eight letters and the "
+                                          "rest give a name with two \".\""));
   }
   std::size_t extension = component.size() - dot - 1;
   if (extension == 0) {
@@ -46,14 +68,20 @@ std::string FitComponent(std::string component, FileRole role) {
   } else if (extension > kMaxExtensionLength) {
     component.erase(dot + 1 + kMaxExtensionLength);
   }
+  if (note != nullptr && note->empty() && component != as_written && extension > 0) {
+    *note = Quoted(written) + " is not an 8.3 name and is read as " + Quoted(component);
+  }
   return component;
 }
 
 }  // namespace
 
-DosPath ParseDosName(std::string_view name, FileRole role) {
-  if (name.empty()) Reject(error_text::kBadFileNameOrNumber, role);
-  if (name.size() > kMaxNameLength) Reject(error_text::kBadFileName, role);
+DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
+  if (name.empty()) RejectSaying(error_text::kBadFileNameOrNumber, role, note, "the name is empty");
+  if (name.size() > kMaxNameLength) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 "the name is longer than " + std::to_string(kMaxNameLength) + " characters");
+  }
 
   std::string text(name);
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
@@ -63,7 +91,11 @@ DosPath ParseDosName(std::string_view name, FileRole role) {
   // The one drive there is, C:, is the host's file system.
   std::string_view rest = text;
   if (rest.size() >= 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z') {
-    if (rest[0] != 'C') Reject(error_text::kDeviceUnavailable, role);
+    if (rest[0] != 'C') {
+      RejectSaying(
+          error_text::kDeviceUnavailable, role, note,
+          "there is no drive " + std::string(rest.substr(0, 2)) + " (C: is the one drive)");
+    }
     rest.remove_prefix(2);
   }
 
@@ -76,7 +108,11 @@ DosPath ParseDosName(std::string_view name, FileRole role) {
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     std::string_view component = rest.substr(0, end);
-    if (component.empty()) Reject(error_text::kBadFileName, role);
+    const std::string_view written = name.substr(name.size() - rest.size(), end);
+    if (component.empty()) {
+      RejectSaying(error_text::kBadFileName, role, note,
+                   "the name has an empty part (two separators in a row, or one at an end)");
+    }
     if (component == "..") {
       if (!path.components.empty() && path.components.back() != "..") {
         path.components.pop_back();
@@ -84,16 +120,26 @@ DosPath ParseDosName(std::string_view name, FileRole role) {
         path.components.emplace_back("..");
       }
     } else if (component != ".") {
-      path.components.push_back(FitComponent(std::string(component), role));
+      path.components.push_back(FitComponent(std::string(component), written, role, note));
     }
     if (end == rest.size()) break;
     rest.remove_prefix(end + 1);
   }
   // A name that resolves to a directory of its own ("." or "A\..") names no file.
   if (path.components.empty() || path.components.back() == "..") {
-    Reject(error_text::kBadFileName, role);
+    RejectSaying(error_text::kBadFileName, role, note, "the name names a folder, not a file");
   }
   return path;
+}
+
+std::string DosNameNote(std::string_view name) {
+  std::string note;
+  try {
+    ParseDosName(name, FileRole::kNone, &note);
+  } catch (const RunError&) {
+    // The note says why.
+  }
+  return note;
 }
 
 namespace {

@@ -23,8 +23,15 @@ inline constexpr std::size_t kMaxNameLength = 129;
 
 // Applies the DOS rules to a name as written. Throws RunError with place {role, name}:
 // "Bad file name or number" for an empty name, "Bad file name" for one the rules reject,
-// "Device unavailable" for a drive other than C:.
-DosPath ParseDosName(std::string_view name, FileRole role);
+// "Device unavailable" for a drive other than C:. With `note`, says there why a name was
+// rejected, or how the first part that the rules changed beyond its case was read.
+DosPath ParseDosName(std::string_view name, FileRole role, std::string* note = nullptr);
+
+// How the name `name` is read, for a sysop who wonders why a run did not find or take it:
+// why the DOS rules reject it (`"my-boards.txt" is not an 8.3 name: ...`), or how the first
+// of its parts that they change beyond upper case is read (`"bulletin-lists" is not an 8.3
+// name and is read as "BULLETIN.-LI"`). Empty for a name taken as written.
+std::string DosNameNote(std::string_view name);
 
 // Where a name leads on the host.
 struct HostLocation {

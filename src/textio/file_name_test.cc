@@ -84,6 +84,36 @@ TEST(FileNameTest, AppliesTheDosRules) {
   }
 }
 
+// What a sysop is told about a name the rules reject or change.
+TEST(FileNameTest, NotesSayHowANameWasRead) {
+  const struct {
+    std::string name;
+    std::string note;
+  } cases[] = {
+      {"BOARDS.LST", ""},
+      {"lists\\boards.lst", ""},
+      {"NAME.", ""},
+      {"bulletin-lists\\BOARDS.LST",
+       "\"bulletin-lists\" is not an 8.3 name and is read as \"BULLETIN.-LI\""},
+      {"SUPPORTERS", "\"SUPPORTERS\" is not an 8.3 name and is read as \"SUPPORTE.RS\""},
+      {"my-boards.txt",
+       "\"my-boards.txt\" is not an 8.3 name: its first eight letters and the rest give a "
+       "name with two \".\""},
+      {"SUPPORT.TXT.BBS", "\"SUPPORT.TXT.BBS\" has two \".\""},
+      {"lists\\.bbs", "\".bbs\" has no name before its \".\""},
+      {"a+b.lst", "\"a+b.lst\" holds \"+\", which no DOS name may"},
+      {"A\tB", "\"A\tB\" holds a control character, which no DOS name may"},
+      {"D:\\B.LST", "there is no drive D: (C: is the one drive)"},
+      {"LISTS\\\\B.LST", "the name has an empty part (two separators in a row, or one at an end)"},
+      {"LISTS\\..", "the name names a folder, not a file"},
+      {std::string(130, 'A'), "the name is longer than 129 characters"},
+      {"", "the name is empty"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosNameNote(c.name), c.note) << "name '" << c.name << "'";
+  }
+}
+
 TEST(FileNameTest, NamesUpTo129CharactersAreAccepted) {
   std::string name;
   for (int i = 0; i < 9; ++i) name += "ABCDEFGH.IJK\\";

@@ -107,6 +107,12 @@ int OpenFlags(HostFile::Access access, const OpenOptions& options) {
 
 std::uint32_t RunUser() { return static_cast<std::uint32_t>(geteuid()); }
 
+std::string CurrentFolderPath() {
+  std::vector<char> path(PATH_MAX);
+  if (getcwd(path.data(), path.size()) == nullptr) return {};
+  return path.data();
+}
+
 void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
   switch (kind) {
     case PathInfo::Kind::kMissing:

@@ -44,6 +44,9 @@ struct PathInfo {
 // The user the run works as.
 std::uint32_t RunUser();
 
+// The current directory's host path; empty when the host cannot tell it.
+std::string CurrentFolderPath();
+
 // Looks at `path` (following links). Throws RunError {role, op} for any failure but the
 // path's absence.
 PathInfo LookAt(const std::string& path, FileRole role, FileOp op);

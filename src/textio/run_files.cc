@@ -18,7 +18,9 @@ constexpr std::uint32_t kNoGroupOrOtherWrite = ~std::uint32_t{0022};
 
 }  // namespace
 
-RunFiles::RunFiles() : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)) {}
+RunFiles::RunFiles()
+    : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)),
+      folder_path_(CurrentFolderPath()) {}
 
 RunFiles::~RunFiles() = default;
 
@@ -105,7 +107,18 @@ void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, F
 }
 
 HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {
-  return pelmar::Locate(folder_, name, role, last, &listings_);
+  Subject& subject = subjects_[static_cast<std::size_t>(role)];
+  subject = {std::string(name), {}, {}};
+  HostLocation at = pelmar::Locate(folder_, name, role, last, &listings_);
+  subject.path =
+      at.path.starts_with('/') || folder_path_.empty() ? at.path : folder_path_ + "/" + at.path;
+  return at;
+}
+
+RunFiles::Subject RunFiles::Describe(FileRole role) const {
+  Subject subject = subjects_[static_cast<std::size_t>(role)];
+  if (!subject.name.empty()) subject.note = DosNameNote(subject.name);
+  return subject;
 }
 
 PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op) const {

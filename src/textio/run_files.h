@@ -76,6 +76,17 @@ class RunFiles {
   // The host path of the DOS name `name`, each folder listed at most once in the run.
   std::string HostPathOf(std::string_view name, FileRole role);
 
+  // What a failure of the file `role` is about, for the sysop: the name as written, the
+  // full host path where the run found where it leads, and how the DOS rules read the name
+  // where they rejected or changed it (see DosNameNote()). Empty for a role the run has
+  // not named.
+  struct Subject {
+    std::string name;
+    std::string path;
+    std::string note;
+  };
+  Subject Describe(FileRole role) const;
+
  private:
   struct Scratch {
     std::optional<HostFolder> folder;
@@ -84,7 +95,9 @@ class RunFiles {
   };
 
   HostFolder folder_;
+  std::string folder_path_;  // the run's folder on the host, for the sysop to read
   std::vector<FileId> touched_;
+  std::array<Subject, 7> subjects_;  // by role
   DirectoryListings listings_;
   std::array<Scratch, 7> scratch_;  // by role
 };
