@@ -372,7 +372,7 @@ class WorkFileSort {
   static constexpr std::size_t kMostParts = 256;
 
   void SortPart(std::size_t part) noexcept;
-  std::size_t Gather(std::size_t block, char* out) const noexcept;
+  std::size_t Gather(std::size_t block, const SortKey* sorted_end, char* out) const noexcept;
   std::uint64_t SortedLength() const { return part_bytes_.back(); }
 
   Text text_;
@@ -464,13 +464,15 @@ std::size_t LongLength(const char* line, std::size_t skip, std::size_t room) {
 
 // Puts block `block` of the sorted file into `out` and returns its size. In sorted order
 // the lines come from all over the text; asking for each line a few lines ahead of its
-// turn hides most of the wait for memory.
-std::size_t WorkFileSort::Gather(std::size_t block, char* out) const noexcept {
+// turn hides most of the wait for memory. The keys before `sorted_end` are sorted; those
+// after it may be moving under another thread's sort and are never looked at.
+std::size_t WorkFileSort::Gather(std::size_t block, const SortKey* sorted_end,
+                                 char* out) const noexcept {
   constexpr std::size_t kLookAhead = 16;
   const std::size_t size = static_cast<std::size_t>(
       std::min<std::uint64_t>(kWriteBlock, SortedLength() - block * std::uint64_t{kWriteBlock}));
   const SortKey* key = keys_ + blocks_[block].key;
-  const SortKey* const keys_end = keys_ + key_count_;
+  const SortKey* const keys_end = sorted_end;
   std::size_t skip = blocks_[block].skip;
   std::size_t filled = 0;
   while (filled < size) {
@@ -555,8 +557,9 @@ void WorkFileSort::Write(HostFile& sorted) {
   };
   auto fill = [&](std::unique_lock<std::mutex>& lock) {
     const std::size_t b = next_fill++;
+    const SortKey* const sorted_end = keys_ + part_keys_[sorted_parts];
     lock.unlock();
-    sizes[b % n] = Gather(b, slots[b % n].data());
+    sizes[b % n] = Gather(b, sorted_end, slots[b % n].data());
     lock.lock();
     ready[b % n] = true;
     if (b == next_write) writer_wakes.notify_one();
