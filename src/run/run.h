@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "textio/parallel.h"
 #include "textio/run_error.h"
 
 namespace pelmar {
@@ -14,8 +15,9 @@ std::string ErrorReport(const RunError& error);
 
 // Shows the title, runs the phases in order and removes the scratch files. Returns the
 // exit code: 0 when the display file is complete, 1 after a failure, which ends the run
-// with the error report and leaves every file as far as it got.
-int Run();
+// with the error report and leaves every file as far as it got. The phases go onto
+// several threads as `sizes` says.
+int Run(const ParallelSizes& sizes = {});
 
 }  // namespace pelmar
 
