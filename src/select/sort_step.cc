@@ -20,12 +20,11 @@
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
 #include "textio/parallel.h"
+#include "textio/text_bytes.h"
 #include "textio/text_pieces.h"
 
 namespace pelmar {
 namespace {
-
-constexpr char kEndOfFile = 26;
 
 // A line's first eight bytes as a big-endian number, so that most comparisons are one
 // integer comparison and never touch the text, and where the line lies in the text: its

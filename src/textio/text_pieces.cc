@@ -10,13 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "textio/text_bytes.h"
+
 namespace pelmar {
 
 namespace {
-
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kEndOfFile = 26;
 
 // Where a piece may end after the line end that `at` (an LF of a Unix text, a CR of a DOS
 // one) begins, as NextCut says; 0 where it may not.
