@@ -31,13 +31,18 @@ demo:
 	$(build-release)
 	@tools/demo.sh build/release example build/demo
 
-# Every test under the sanitizers, the package among them, then each fuzz target for a
-# while (longer in CI). The release build is there for the package test.
+# Every test under AddressSanitizer and UBSan; the runs at threaded sizes, the package and
+# the install on the release build; the threaded code under ThreadSanitizer (build/tsan),
+# where a race fails the test; then each fuzz target for a while (longer in CI).
 test:
 	$(SETUP) build tests images fuzzing packaging
 	$(build-dev)
 	$(build-release)
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
 	@ctest --preset dev
+	@ctest --preset release
+	@ctest --preset tsan
 	@fuzz/run.sh $(if $(CI),30,5)
 
 FUZZ_SECONDS ?= 60

@@ -18,19 +18,27 @@
 #include <cstring>
 #include <memory>
 
+#include "display/pagination.h"
+#include "stage/record_file.h"
+#include "stage/staging_format.h"
+#include "textio/line_reader.h"
+#include "textio/line_writer.h"
+#include "textio/parallel.h"
+
 namespace {
 
-// The block sizes of pelmar's own file access: the board list is read 256 KiB at a time,
-// OUTPLM.BAK 1 MiB at a time, OUTPLM.DAT 64 KiB at a time; text files are written 256 KiB
-// at a time; the staging file is written in blocks of 2048 records of 128 bytes and read
-// in blocks of 960 (the 64 pages of 15 boards that one thread makes at a time), at their
-// positions.
-constexpr std::size_t kListReadBlock = 256 * 1024;
-constexpr std::size_t kWorkReadBlock = 1024 * 1024;
-constexpr std::size_t kTextReadBlock = 64 * 1024;
-constexpr std::size_t kTextWriteBlock = 256 * 1024;
-constexpr std::size_t kRecordWriteBlock = 2048 * 128;
-constexpr std::size_t kRecordReadBlock = 960 * 128;
+// The block sizes of pelmar's own file access, taken from the program: the board list is
+// read in parts of a segment, OUTPLM.BAK in the sort's blocks, OUTPLM.DAT by a line
+// reader; text files are written by a line writer; the staging file is written in blocks
+// of records and read in the pages that one thread makes at a time, at their positions.
+constexpr pelmar::ParallelSizes kSizes;
+constexpr std::size_t kListReadBlock = kSizes.read_part;
+constexpr std::size_t kWorkReadBlock = kSizes.sort_read_block;
+constexpr std::size_t kTextReadBlock = pelmar::LineReader::kBufferSize;
+constexpr std::size_t kTextWriteBlock = pelmar::LineWriter::kBufferSize;
+constexpr std::size_t kRecordWriteBlock = pelmar::kRecordWriteBlock * pelmar::kRecordSize;
+constexpr std::size_t kRecordReadBlock =
+    kSizes.pages_per_task * pelmar::kRowsPerPage * pelmar::kRecordSize;
 static_assert(kRecordReadBlock <= kRecordWriteBlock, "one record buffer serves both");
 static_assert(kListReadBlock <= kWorkReadBlock && kTextReadBlock <= kWorkReadBlock,
               "one read buffer serves the text files");

@@ -27,15 +27,18 @@ set(CPACK_PELMAR_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PELMAR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
 include(CPack)
 
-# The package as built from the release tree (the Makefile's test target builds it
-# first), and `make install` with `make uninstall`: both use build/release. And the
-# set-up script that every make target starts with, against stand-ins for apt-get.
+# The set-up script that every make target starts with, against stand-ins for apt-get.
+# And in the release tree, the package as built from that tree, and `make install` with
+# `make uninstall`, which use it too: each tree's tests look at that tree alone.
 if(BUILD_TESTING)
   add_test(NAME pelmar.Setup
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/setup_test.sh ${PROJECT_SOURCE_DIR})
+endif()
+if(BUILD_TESTING AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/release")
   add_test(NAME pelmar.Package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package_test.sh
-            ${PROJECT_SOURCE_DIR}/build/release ${PROJECT_SOURCE_DIR})
+            ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   add_test(NAME pelmar.InstallUninstall
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/uninstall_test.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(pelmar.Package pelmar.InstallUninstall PROPERTIES

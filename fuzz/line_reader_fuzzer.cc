@@ -13,12 +13,40 @@
 
 #include "text_model.h"
 #include "textio/line_reader.h"
+#include "textio/parallel.h"
 #include "textio/run_files.h"
+#include "textio/text_pieces.h"
 #include "work_folder.h"
 
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{64} * 1024;
+
+// The same file read in small segments, in pieces on three threads: the pieces, in file
+// order, and what rest() reads hold the same lines.
+std::vector<std::string> ReadInPieces(pelmar::RunFiles& files) {
+  static pelmar::WorkerPool pool(3);
+  static pelmar::TextPieces pieces(5, 2048, 512);
+  pelmar::LineReader file(files.OpenInput("FUZZ.TXT", pelmar::FileRole::kBoardList));
+  file.line_ends();
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> piece_lines(pieces.pieces());
+  pieces.Read(
+      file, pool,
+      [&](std::size_t p, pelmar::LineReader& piece) {
+        piece_lines[p].clear();
+        while (!piece.AtEnd()) piece_lines[p].emplace_back(piece.ReadLine());
+      },
+      [&](std::size_t count) {
+        for (std::size_t p = 0; p < count; ++p) {
+          lines.insert(lines.end(), piece_lines[p].begin(), piece_lines[p].end());
+        }
+      },
+      [&](pelmar::LineReader& rest) {
+        while (!rest.AtEnd()) lines.emplace_back(rest.ReadLine());
+      });
+  return lines;
+}
 
 }  // namespace
 
@@ -82,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(in_memory.AtEnd(), "a text in memory ends where the file does");
   reader.Close();
+  FUZZ_CHECK(ReadInPieces(files) == expected, "the pieces of a text read on threads");
   return 0;
 }

@@ -27,6 +27,16 @@
 namespace {
 
 constexpr std::string_view kSeparator = "\n--BOARDS--\n";
+// Sizes so small that an input of a few KiB is selected, sorted and paginated on three
+// threads, in many segments, read parts, blocks and rounds of pages.
+constexpr pelmar::ParallelSizes kSmallSizes{.threads = 3,
+                                            .select_bytes = 256,
+                                            .select_segment = 1024,
+                                            .read_part = 256,
+                                            .sort_bytes = 256,
+                                            .sort_read_block = 512,
+                                            .sort_write_block = 300,
+                                            .pages_per_task = 1};
 constexpr std::string_view kTitle = " Pelmarosa v1.0  by Orvanel \r\n";
 constexpr std::string_view kModule = " in module PELMAR10 at address ";
 constexpr std::string_view kErrorTexts[] = {
@@ -179,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lseek(STDOUT_FILENO, 0, SEEK_SET);
   const int descriptors = pelmar::fuzz::OpenDescriptors();
 
-  const int exit_code = pelmar::Run();
+  const int exit_code = pelmar::Run(kSmallSizes);
 
   FUZZ_CHECK(pelmar::fuzz::OpenDescriptors() == descriptors, "no file stays open");
   FUZZ_CHECK(pelmar::fuzz::ReadWorkFile("PELMAR.CFG") == config, "PELMAR.CFG is unchanged");

@@ -93,7 +93,7 @@ std::string Bar(char half_block, std::string_view shade, std::string_view text_c
   return line;
 }
 
-// Every width of the frame follows from kFrameCells: a line of three edge blocks at each
+// Every width of the frame follows from kFrameWidth: a line of three edge blocks at each
 // end holds the four columns, each between two vertical lines (or corners); a bar has one
 // block at each end and its text between half blocks, one fewer on the left when the
 // shading is odd.
@@ -101,9 +101,9 @@ constexpr std::size_t kEdgeBlocks = 3;
 constexpr std::size_t kColumnData = row_column::kName.width + row_column::kRegistration.width +
                                     row_column::kTelephone.width + row_column::kBaud.width;
 constexpr std::size_t kColumnCount = 4;
-static_assert(2 * kEdgeBlocks + kColumnData + 2 * kColumnCount == kFrameCells);
+static_assert(2 * kEdgeBlocks + kColumnData + 2 * kColumnCount == kFrameWidth);
 
-constexpr std::size_t BarShading(std::string_view text) { return kFrameCells - 2 - text.size(); }
+constexpr std::size_t BarShading(std::string_view text) { return kFrameWidth - 2 - text.size(); }
 constexpr std::size_t kTitleLeft = BarShading(kTitle) / 2;
 constexpr std::size_t kFooterLeft = BarShading(kFooterText) / 2;
 static_assert(kTitleLeft == 24 && BarShading(kTitle) - kTitleLeft == 25);

@@ -18,9 +18,6 @@ inline constexpr Column kTelephone{40, 14};
 inline constexpr Column kBaud{53, 7};
 }  // namespace row_column
 
-// The cells every frame line shows on the caller's screen.
-inline constexpr std::size_t kFrameCells = 74;
-
 // The caller-visible title and the maker's line of the footer; the footer text is 46 cells.
 inline constexpr std::string_view kTitle = " Korvan Support Boards ";
 inline constexpr std::string_view kFooterText = " Pelmar v1.0 * Quennelbright * (555) 555-0173 ";

@@ -19,10 +19,6 @@ namespace {
 constexpr std::size_t kPageNumberIndent = 31;
 constexpr std::size_t kSeparatorWidth = 79;
 
-// The pages one thread reads and makes at a time: about a quarter of a megabyte of
-// display file.
-constexpr std::uint64_t kPagesPerTask = 64;
-
 // The threads that make pages. A few make them faster than the display file takes them;
 // more would only take memory bandwidth from the writing.
 constexpr std::uint64_t kPageThreads = 4;
@@ -64,7 +60,8 @@ void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
 // The pages of one task: their boards' records are read and the pages made into `out` on
 // one thread, while other threads make the pages before and after them.
 struct PagePiece {
-  PagePiece() : records(kPagesPerTask * kRowsPerPage * kRecordSize) {}
+  explicit PagePiece(std::uint64_t pages)
+      : records(static_cast<std::size_t>(pages * kRowsPerPage * kRecordSize)) {}
   AlignedBuffer records;
   std::string out;
   std::optional<RunError> failure;  // a read that failed, and ended the pages early
@@ -114,7 +111,7 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages) {
 // The pages are made in rounds of tasks, each task a run of pages that one thread reads
 // and makes, several at once where the file is large; the tasks' pages are written in
 // order by the display file's writer thread while the next round is made.
-void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
+void WriteDisplayFile(RunFiles& files, std::string_view base_name, const ParallelSizes& sizes) {
   // Two rounds of pieces: one being written while the other is made. They are made before
   // the display file, whose writer may still be writing them when a failure ends the phase.
   std::vector<PagePiece> pieces;
@@ -124,22 +121,24 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name) {
   const std::uint64_t pages = PageCount(boards);
   const PageLines lines;
 
-  WorkerPool pool(std::min({std::uint64_t{WorkerCount()}, kPageThreads, pages / kPagesPerTask}));
+  const std::uint64_t task_pages = sizes.pages_per_task;
+  WorkerPool pool(std::min({std::uint64_t{sizes.Threads()}, kPageThreads, pages / task_pages}));
   // A few tasks for every thread, so that none waits long for the slowest.
   const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
-  const std::uint64_t round_pages = round_tasks * kPagesPerTask;
-  pieces.resize(
-      std::min<std::uint64_t>(2 * round_tasks, (pages + kPagesPerTask - 1) / kPagesPerTask));
+  const std::uint64_t round_pages = round_tasks * task_pages;
+  const std::size_t piece_count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(2 * round_tasks, (pages + task_pages - 1) / task_pages));
+  pieces.reserve(piece_count);
+  while (pieces.size() < piece_count) pieces.emplace_back(task_pages);
   std::size_t round = 0;
   for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages, ++round) {
     const std::uint64_t end_page = std::min(pages + 1, first_page + round_pages);
-    const std::size_t tasks = (end_page - first_page + kPagesPerTask - 1) / kPagesPerTask;
+    const std::size_t tasks = (end_page - first_page + task_pages - 1) / task_pages;
     PagePiece* const set = pieces.data() + (round % 2) * round_tasks;
     for (std::size_t t = 0; t < tasks; ++t) display.WaitWritten(set[t].ticket);
     pool.Run(tasks, [&](std::size_t t) {
-      const std::uint64_t from = first_page + t * kPagesPerTask;
-      MakePages(lines, staging, from, std::min(end_page, from + kPagesPerTask), pages, boards,
-                set[t]);
+      const std::uint64_t from = first_page + t * task_pages;
+      MakePages(lines, staging, from, std::min(end_page, from + task_pages), pages, boards, set[t]);
     });
     for (std::size_t t = 0; t < tasks; ++t) {
       set[t].ticket = display.PutOwned(set[t].out);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/parallel.h"
 #include "textio/run_files.h"
 
 namespace pelmar {
@@ -28,8 +29,9 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages);
 
 // Writes the boards of OUTPLM.BIN into a new display file `base_name` + ".BBS", which
 // replaces the old one whole once it is complete. With no boards the file is empty.
-// Throws RunError like any file operation; the old display file is then as it was.
-void WriteDisplayFile(RunFiles& files, std::string_view base_name);
+// Throws RunError like any file operation; the old display file is then as it was. A file
+// of many pages is made on several threads, as `sizes` says.
+void WriteDisplayFile(RunFiles& files, std::string_view base_name, const ParallelSizes& sizes = {});
 
 }  // namespace pelmar
 

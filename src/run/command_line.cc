@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "run/run.h"
 
 namespace pelmar {
@@ -28,16 +26,6 @@ constexpr std::string_view kUsage =
 
 std::string VersionText(std::string_view program) {
   return std::string(program) + " " + PELMAR_VERSION + "\n";
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 int PelmarMain(const std::vector<std::string>& args) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/write_all.h"
+
 namespace pelmar {
 
 // pelmar with the arguments after its name. A command line that is exactly "--help" or
@@ -16,9 +18,6 @@ int PelmarMain(const std::vector<std::string>& args);
 
 // The line --version shows for `program`: "pelmar 1.0" and a line end.
 std::string VersionText(std::string_view program);
-
-// Writes all of `bytes` to the descriptor `fd`; false when it takes no more.
-bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace pelmar
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "textio/write_all.h"
+
 namespace pelmar {
 namespace {
 
@@ -31,12 +33,7 @@ bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 void WriteConsole(std::string_view bytes) {
   // Nothing is left to tell when the console itself fails, so failures are dropped.
-  while (!bytes.empty()) {
-    ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  WriteAll(STDOUT_FILENO, bytes);
 }
 
 void WriteErrorLine(std::string_view line) {

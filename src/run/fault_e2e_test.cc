@@ -2,7 +2,6 @@
 // refused open, a lowered limit) in a fresh folder, runs the pelmar binary there and checks
 // the one report the run ends with and every file it leaves behind.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "testing/boards.h"
+#include "testing/nobody.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar::testing {
@@ -37,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 // Standard input, output and error, the run's lock and one more.
 constexpr rlim_t kFileLimit = 5;
 // Far less than the work file of 600 boards.
@@ -392,10 +391,6 @@ enum class Start {
   kSmallFileSize,      // under a file-size limit
 };
 
-void BecomeNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-}
-
 void Limit(int resource, rlim_t value) {
   rlimit limit{value, value};
   if (setrlimit(resource, &limit) != 0) _exit(125);
@@ -403,17 +398,6 @@ void Limit(int resource, rlim_t value) {
 
 // True when user nobody may run `binary`, which it cannot when a folder on the way is
 // closed to other users.
-bool NobodyCanRun(const std::string& binary) {
-  pid_t child = fork();
-  if (child == 0) {
-    BecomeNobody();
-    _exit(access(binary.c_str(), X_OK) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // The cases.
 

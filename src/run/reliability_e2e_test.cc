@@ -1,7 +1,6 @@
 // A bulletin callers can trust: runs of the real program that overlap, are killed, meet a
 // display file that is linked or shared, or a console nobody reads, in fresh folders.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "testing/boards.h"
+#include "testing/nobody.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar::testing {
@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 constexpr std::string_view kCopySuffix = ".pelmar-new";
 
 std::string Report(std::string_view line) {
@@ -80,10 +79,6 @@ bool Exited(pid_t pid) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == pid;
-}
-
-void BecomeNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
 
 // A folder ready for a run: PELMAR.CFG naming BOARDS.LST, SUPPORT and `areas`, and a board
@@ -292,6 +287,7 @@ struct ReplaceCase {
   std::function<void(const std::string& dir, const std::string& old_one)> make;
   std::function<void()> in_child;  // before the program starts
   std::function<void(const std::string& dir, const Bulletins&)> check;
+  bool as_nobody = false;  // in_child makes the run user nobody's
 };
 
 const ReplaceCase kReplaceCases[] = {
@@ -433,7 +429,8 @@ const ReplaceCase kReplaceCases[] = {
      [](const std::string& dir, const Bulletins& b) {
        EXPECT_TRUE(ReadFile(dir + "/PUB/SUPPORT.BBS") == b.new_one);
        EXPECT_EQ(Entries(dir + "/PUB"), std::vector<std::string>{"SUPPORT.BBS"});
-     }},
+     },
+     /*as_nobody=*/true},
     // A folder that may be searched but not listed: the names in it are still found.
     {"BoardListInAFolderThatCannotBeListed", true,
      [](const std::string& dir, const std::string&) {
@@ -446,7 +443,8 @@ const ReplaceCase kReplaceCases[] = {
      BecomeNobody,
      [](const std::string& dir, const Bulletins& b) {
        EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
-     }},
+     },
+     /*as_nobody=*/true},
     // A console pipe whose reader has gone: the text is lost, the job is not.
     {"ConsoleNobodyReadsDoesNotStopTheJob", false, [](const std::string&, const std::string&) {},
      [] {
@@ -469,6 +467,10 @@ class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceTest, EndsWithTheNewBulletinWhereTheHostLooks) {
   const ReplaceCase& c = GetParam();
   if (c.needs_root && geteuid() != 0) GTEST_SKIP() << c.name << ": needs root (another user)";
+  if (c.as_nobody && !NobodyCanRun(PELMAR_BINARY)) {
+    GTEST_SKIP() << c.name << ": user nobody cannot run " << PELMAR_BINARY
+                 << " (a checkout only its owner can reach)";
+  }
   ScopedTempDir temp;
   constexpr int kBoards = 40;
   const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);

@@ -27,12 +27,12 @@ void RemoveScratchFiles(RunFiles& files) {
                        {kStagingFileName, FileRole::kStagingFile}});
 }
 
-void RunPhases(RunFiles& files) {
+void RunPhases(RunFiles& files, const ParallelSizes& sizes) {
   Configuration config = ReadConfiguration(files);
-  SelectBoards(files, config.board_list, config.area_list);
-  SortWorkFile(files);
+  SelectBoards(files, config.board_list, config.area_list, sizes);
+  SortWorkFile(files, sizes);
   StageBoards(files);
-  WriteDisplayFile(files, config.base_name);
+  WriteDisplayFile(files, config.base_name, sizes);
   RemoveScratchFiles(files);
 }
 
@@ -67,7 +67,7 @@ std::string ErrorReport(const RunError& error) {
   return report;
 }
 
-int Run() {
+int Run(const ParallelSizes& sizes) {
   // A file-size limit then shows as a write that does not fit ("Disk full"), and a console
   // nobody reads any more loses its text but does not stop the job.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -79,7 +79,7 @@ int Run() {
     // The run's files, and its lock, are released when this ends, before the report.
     RunFiles files;
     try {
-      RunPhases(files);
+      RunPhases(files, sizes);
       return 0;
     } catch (const RunError& error) {
       subject = files.Describe(error.place.file);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "textio/parallel.h"
 #include "textio/run_error.h"
 #include "textio/run_files.h"
 
@@ -21,8 +22,9 @@ std::string FailureLine(const RunError& error, const RunFiles::Subject& subject)
 
 // Shows the title, runs the phases in order and removes the scratch files. Returns the
 // exit code: 0 when the display file is complete, 1 after a failure, which ends the run
-// with the error report and leaves every file as far as it got.
-int Run();
+// with the error report and leaves every file as far as it got. The phases go onto
+// several threads as `sizes` says.
+int Run(const ParallelSizes& sizes = {});
 
 }  // namespace pelmar
 

@@ -3,7 +3,6 @@
 // a file outside the folder, never puts boards of that user's choosing into the bulletin,
 // and never costs the old bulletin.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "testing/boards.h"
+#include "testing/nobody.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar::testing {
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+// The group of user nobody, which the 2775 folder belongs to.
 constexpr gid_t kNogroup = 65534;
 
 constexpr std::string_view kVictimBytes = "root's own file\n";
@@ -47,7 +47,7 @@ std::string Report(std::string_view line) {
 int AsNobody(const std::function<int()>& act) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
+    BecomeNobody();
     _exit(act());
   }
   int status = 0;
@@ -61,9 +61,7 @@ class NobodyMeanwhile {
   explicit NobodyMeanwhile(const std::function<void()>& act) {
     pid_ = fork();
     if (pid_ == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
-        _exit(125);
-      }
+      BecomeNobody();
       for (;;) act();
     }
   }

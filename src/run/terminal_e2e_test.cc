@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -137,13 +138,17 @@ class TerminalRun {
     return true;
   }
 
+  // How /proc shows a process blocked in read(2) on standard input.
+  inline static const std::string kReadOfStandardInput = std::to_string(SYS_read) + " 0x0 ";
+
   // Waits until the program is blocked reading standard input; false when it ended first.
   bool WaitsForKey() {
     const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
     const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
     while (std::chrono::steady_clock::now() < give_up) {
-      // "0 0x0 ..." is read(2), system call 0, on descriptor 0.
-      if (ReadFile(syscall).value_or("").starts_with("0 0x0 ")) return true;
+      // The number of read(2), then descriptor 0: "0 0x0 ..." on x86-64, "63 0x0 ..." on
+      // ARM64.
+      if (ReadFile(syscall).value_or("").starts_with(kReadOfStandardInput)) return true;
       if (Ended()) return false;
       Pump();
     }

@@ -21,11 +21,6 @@
 namespace pelmar {
 namespace {
 
-// The bytes of the board list read at a time. A segment's pieces are soon selected, so
-// smaller segments than other readers use pay: the writing starts sooner after the first
-// and ends sooner after the last, and there is less memory to touch and give back.
-constexpr std::size_t kSelectSegment = std::size_t{2} << 20;
-
 // The longest SortLine, with its line end.
 constexpr std::size_t kMaxSortLine =
     sort_column::kBaud.first - 1 + sort_column::kBaud.width + kLineEnd.size();
@@ -244,19 +239,20 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
 
 }  // namespace
 
-void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list) {
+void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list,
+                  const ParallelSizes& sizes) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
   LineWriter work(files.CreateOutput(kWorkFileName, FileRole::kWorkFile));
   const AreaMatcher areas(area_list);
   const std::size_t threads =
-      std::min<std::uint64_t>(WorkerCount(), boards.FileLength() / kParallelSelectBytes);
+      std::min<std::uint64_t>(sizes.Threads(), boards.FileLength() / sizes.select_bytes);
   std::optional<TextPieces> pieces;
   std::optional<AlignedBuffer> piece_memory;
   std::vector<PieceText> piece_texts;
   std::optional<WorkFileBehind> behind;
   if (threads > 1) {
     try {
-      pieces.emplace(threads * 2, kSelectSegment);
+      pieces.emplace(threads * 2, sizes.select_segment, sizes.read_part);
       // A SortLine is never longer than its board-list line, so a piece's SortLines fit
       // in as many bytes as the piece, which is about its share of a segment (a text grows
       // for a longer piece).

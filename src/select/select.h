@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "select/area_matcher.h"
+#include "textio/parallel.h"
 #include "textio/run_files.h"
 
 namespace pelmar {
@@ -43,13 +44,12 @@ inline bool MakeSortLine(std::string_view board_line, std::string_view area_list
   return MakeSortLine(board_line, AreaMatcher(area_list), sort_line);
 }
 
-// Board lists of at least this many bytes for every thread are selected on several.
-inline constexpr std::uint64_t kParallelSelectBytes = std::uint64_t{1} << 20;
-
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every
-// selected board to OUTPLM.BAK, in board-list order. Throws RunError: "File not found"
-// without a board list, "File already open" when OUTPLM.BAK is a file the run has read.
-void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list);
+// selected board to OUTPLM.BAK, in board-list order; a large list on several threads, as
+// `sizes` says. Throws RunError: "File not found" without a board list, "File already
+// open" when OUTPLM.BAK is a file the run has read.
+void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list,
+                  const ParallelSizes& sizes = {});
 
 }  // namespace pelmar
 

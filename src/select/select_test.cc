@@ -206,7 +206,7 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
     const char* area_list = c.all_selected ? "0" : "212,415,";
     std::string text;
     std::uint32_t x = 7;
-    const std::uint64_t size = 4 * kParallelSelectBytes;
+    const std::uint64_t size = 4 * ParallelSizes{}.select_bytes;
     bool long_line_made = c.long_line == 0;
     for (int i = 0; text.size() < size; ++i) {
       x = x * 1103515245u + 12345u;

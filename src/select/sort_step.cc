@@ -20,12 +20,11 @@
 #include "textio/line_reader.h"
 #include "textio/line_writer.h"
 #include "textio/parallel.h"
+#include "textio/text_bytes.h"
 #include "textio/text_pieces.h"
 
 namespace pelmar {
 namespace {
-
-constexpr char kEndOfFile = 26;
 
 // A line's first eight bytes as a big-endian number, so that most comparisons are one
 // integer comparison and never touch the text, and where the line lies in the text: its
@@ -157,24 +156,22 @@ void SortKeys(SortKey* first, SortKey* last, int byte, const LineOrder& order) {
 // ---------------------------------------------------------------------------------------
 // Reading OUTPLM.BAK.
 
-// The bytes one call reads: a multiple of the page size, so that every read fills
-// page-aligned memory.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-
-// Reads the first `length` bytes of `file` into `text`, blocks at once on the threads of
-// `pool`, and returns how many of them count: those before the first byte 26, which ends
+// Reads the first `length` bytes of `file` into `text`, blocks of `read_block` bytes (a
+// multiple of the page size, so that every read fills page-aligned memory) at once on the
+// threads of `pool`, and returns how many of them count: those before the first byte 26, which ends
 // the file, or before the end of a file that turned out shorter. A failing read counts
 // only before that end, where reading from the start would have met it.
-std::size_t ReadText(HostFile& file, char* text, std::size_t length, WorkerPool& pool) {
-  const std::size_t blocks = (length + kReadBlock - 1) / kReadBlock;
+std::size_t ReadText(HostFile& file, char* text, std::size_t length, std::size_t read_block,
+                     WorkerPool& pool) {
+  const std::size_t blocks = (length + read_block - 1) / read_block;
   std::vector<std::size_t> ends(blocks);
   std::vector<std::optional<RunError>> failures(blocks);
   pool.Run(blocks, [&](std::size_t b) {
-    const std::size_t start = b * kReadBlock;
+    const std::size_t start = b * read_block;
     try {
       // Positioned reads leave the file where it stands, so they may run at once.
       const std::size_t got =
-          file.ReadAt(text + start, std::min(kReadBlock, length - start), start);
+          file.ReadAt(text + start, std::min(read_block, length - start), start);
       const void* end_of_file = std::memchr(text + start, kEndOfFile, got);
       ends[b] = end_of_file == nullptr
                     ? start + got
@@ -185,7 +182,7 @@ std::size_t ReadText(HostFile& file, char* text, std::size_t length, WorkerPool&
   });
   for (std::size_t b = 0; b < blocks; ++b) {
     if (failures[b]) throw *failures[b];
-    if (ends[b] < std::min(length, (b + 1) * kReadBlock)) return ends[b];
+    if (ends[b] < std::min(length, (b + 1) * read_block)) return ends[b];
   }
   return length;
 }
@@ -340,9 +337,6 @@ void TakeLines(Text& text, Piece& piece, LineReader::LineEnds line_ends,
 // ---------------------------------------------------------------------------------------
 // Sorting and writing OUTPLM.DAT.
 
-// The bytes one call writes, as many as the line writer's.
-constexpr std::size_t kWriteBlock = LineWriter::kBufferSize;
-
 // Where a block of the sorted file begins: at a line's key, that many bytes into the line
 // and its CR LF.
 struct BlockStart {
@@ -356,8 +350,14 @@ struct BlockStart {
 // parts already sorted and written in order.
 class WorkFileSort {
  public:
-  WorkFileSort(std::uint64_t file_length, WorkerPool& pool)
-      : text_(file_length), order_(text_), pool_(pool), file_length_(file_length) {}
+  // Reads and writes in blocks as `sizes` says.
+  WorkFileSort(std::uint64_t file_length, WorkerPool& pool, const ParallelSizes& sizes)
+      : text_(file_length),
+        order_(text_),
+        pool_(pool),
+        file_length_(file_length),
+        read_block_(sizes.sort_read_block),
+        write_block_(sizes.sort_write_block) {}
 
   // Reads the lines of `work` and gives every key its place in its part.
   void Read(LineReader& work);
@@ -372,13 +372,15 @@ class WorkFileSort {
   static constexpr std::size_t kMostParts = 256;
 
   void SortPart(std::size_t part) noexcept;
-  std::size_t Gather(std::size_t block, char* out) const noexcept;
+  std::size_t Gather(std::size_t block, const SortKey* sorted_end, char* out) const noexcept;
   std::uint64_t SortedLength() const { return part_bytes_.back(); }
 
   Text text_;
   LineOrder order_;
   WorkerPool& pool_;
   std::uint64_t file_length_;
+  std::size_t read_block_;
+  std::size_t write_block_;
   std::optional<AlignedBuffer> key_memory_;
   SortKey* keys_ = nullptr;
   std::size_t key_count_ = 0;
@@ -391,8 +393,8 @@ class WorkFileSort {
 
 void WorkFileSort::Read(LineReader& work) {
   const LineReader::LineEnds line_ends = work.line_ends();
-  const std::string_view text(text_.data(),
-                              ReadText(work.file(), text_.data(), file_length_, pool_));
+  const std::string_view text(
+      text_.data(), ReadText(work.file(), text_.data(), file_length_, read_block_, pool_));
   const std::size_t threads = pool_.threads();
   std::vector<Piece> pieces =
       CutPieces(text, threads > 1 ? threads * kPiecesPerThread : 1, line_ends);
@@ -421,7 +423,7 @@ void WorkFileSort::Read(LineReader& work) {
   key_count_ = part_keys_[parts];
   key_memory_.emplace(key_count_ * sizeof(SortKey));
   keys_ = reinterpret_cast<SortKey*>(key_memory_->data());
-  blocks_.resize(static_cast<std::size_t>((SortedLength() + kWriteBlock - 1) / kWriteBlock));
+  blocks_.resize(static_cast<std::size_t>((SortedLength() + write_block_ - 1) / write_block_));
   pool_.Run(pieces.size(), [&](std::size_t p) {
     const Piece& piece = pieces[p];
     std::size_t* piece_next = next.data() + p * parts;
@@ -440,12 +442,12 @@ void WorkFileSort::SortPart(std::size_t part) noexcept {
   SortKey* last = keys_ + part_keys_[part + 1];
   SortKeys(first, last, 0, order_);
   std::uint64_t at = part_bytes_[part];
-  std::size_t block = static_cast<std::size_t>((at + kWriteBlock - 1) / kWriteBlock);
+  std::size_t block = static_cast<std::size_t>((at + write_block_ - 1) / write_block_);
   for (const SortKey* key = first; key != last; ++key) {
     const std::uint64_t end = at + text_.Length(*key) + kLineEnd.size();
-    for (; block * std::uint64_t{kWriteBlock} < end; ++block) {
+    for (; block * std::uint64_t{write_block_} < end; ++block) {
       blocks_[block] = {static_cast<std::size_t>(key - keys_),
-                        static_cast<std::size_t>(block * std::uint64_t{kWriteBlock} - at)};
+                        static_cast<std::size_t>(block * std::uint64_t{write_block_} - at)};
     }
     at = end;
   }
@@ -464,13 +466,15 @@ std::size_t LongLength(const char* line, std::size_t skip, std::size_t room) {
 
 // Puts block `block` of the sorted file into `out` and returns its size. In sorted order
 // the lines come from all over the text; asking for each line a few lines ahead of its
-// turn hides most of the wait for memory.
-std::size_t WorkFileSort::Gather(std::size_t block, char* out) const noexcept {
+// turn hides most of the wait for memory. The keys before `sorted_end` are sorted; those
+// after it may be moving under another thread's sort and are never looked at.
+std::size_t WorkFileSort::Gather(std::size_t block, const SortKey* sorted_end,
+                                 char* out) const noexcept {
   constexpr std::size_t kLookAhead = 16;
   const std::size_t size = static_cast<std::size_t>(
-      std::min<std::uint64_t>(kWriteBlock, SortedLength() - block * std::uint64_t{kWriteBlock}));
+      std::min<std::uint64_t>(write_block_, SortedLength() - block * std::uint64_t{write_block_}));
   const SortKey* key = keys_ + blocks_[block].key;
-  const SortKey* const keys_end = keys_ + key_count_;
+  const SortKey* const keys_end = sorted_end;
   std::size_t skip = blocks_[block].skip;
   std::size_t filled = 0;
   while (filled < size) {
@@ -519,9 +523,9 @@ void WorkFileSort::Write(HostFile& sorted) {
   slots.reserve(threads);
   // The first buffer is the one a writer cannot do without; the others only let blocks be
   // put together ahead of the writing.
-  slots.emplace_back(kWriteBlock);
+  slots.emplace_back(write_block_);
   try {
-    while (slots.size() < std::min(threads, blocks)) slots.emplace_back(kWriteBlock);
+    while (slots.size() < std::min(threads, blocks)) slots.emplace_back(write_block_);
   } catch (const std::bad_alloc&) {
   }
   const std::size_t n = slots.size();
@@ -540,7 +544,7 @@ void WorkFileSort::Write(HostFile& sorted) {
   // Whether block `b` lies among sorted parts.
   auto sorted_through = [&](std::size_t b) {
     return sorted_parts == parts ||
-           (b + 1) * std::uint64_t{kWriteBlock} <= part_bytes_[sorted_parts];
+           (b + 1) * std::uint64_t{write_block_} <= part_bytes_[sorted_parts];
   };
   // Each with the lock held before and after.
   auto sort_part = [&](std::unique_lock<std::mutex>& lock) {
@@ -555,8 +559,9 @@ void WorkFileSort::Write(HostFile& sorted) {
   };
   auto fill = [&](std::unique_lock<std::mutex>& lock) {
     const std::size_t b = next_fill++;
+    const SortKey* const sorted_end = keys_ + part_keys_[sorted_parts];
     lock.unlock();
-    sizes[b % n] = Gather(b, slots[b % n].data());
+    sizes[b % n] = Gather(b, sorted_end, slots[b % n].data());
     lock.lock();
     ready[b % n] = true;
     if (b == next_write) writer_wakes.notify_one();
@@ -608,13 +613,13 @@ void WorkFileSort::Write(HostFile& sorted) {
 
 }  // namespace
 
-void SortWorkFile(RunFiles& files) {
+void SortWorkFile(RunFiles& files, const ParallelSizes& sizes) {
   LineReader work(files.ReopenOutput(kWorkFileName, FileRole::kWorkFile));
   const std::uint64_t file_length = work.FileLength();
-  WorkerPool pool(std::clamp<std::uint64_t>(file_length / kParallelSortBytes, 1, WorkerCount()));
+  WorkerPool pool(std::clamp<std::uint64_t>(file_length / sizes.sort_bytes, 1, sizes.Threads()));
   std::optional<WorkFileSort> sort;
   try {
-    sort.emplace(file_length, pool);
+    sort.emplace(file_length, pool, sizes);
     sort->Read(work);
     work.Close();
   } catch (const std::bad_alloc&) {

@@ -21,6 +21,9 @@
 namespace pelmar {
 namespace {
 
+// The program's own size for a thread of the sort.
+constexpr std::size_t kSortBytes = ParallelSizes{}.sort_bytes;
+
 using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
@@ -105,7 +108,7 @@ TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
 // Random lines, many sharing their first bytes: a work file below the size that is sorted
 // on several threads, and one large enough for four of them.
 TEST(SortStepTest, ManyLinesComeOutSorted) {
-  for (const std::size_t size : {std::size_t{200000}, 4 * kParallelSortBytes}) {
+  for (const std::size_t size : {std::size_t{200000}, 4 * kSortBytes}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
     ScopedTempDir dir;
     std::vector<std::string> lines;
@@ -152,8 +155,8 @@ WorkFile DosFileOf(std::size_t size, const std::function<std::string()>& line) {
 // can go wrong at the seams: where the file is cut into pieces, where the lines are cut
 // into parts, and where the sorted file is cut into blocks.
 TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
-  constexpr std::size_t kTwoThreads = 2 * kParallelSortBytes;
-  constexpr std::size_t kLarge = 3 * kParallelSortBytes;
+  constexpr std::size_t kTwoThreads = 2 * kSortBytes;
+  constexpr std::size_t kLarge = 3 * kSortBytes;
   const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
   const std::string kHigh = "AZaz09 \x01\x7f\x80\x82\xdb\xe9\xfe\xff";
   Numbers numbers;
@@ -165,7 +168,7 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
       {"one byte short of the size for two threads",
        [&] { return DosFileOf(kTwoThreads - 1, word); }},
       {"the size for two threads", [&] { return DosFileOf(kTwoThreads, word); }},
-      {"many threads", [&] { return DosFileOf(8 * kParallelSortBytes, word); }},
+      {"many threads", [&] { return DosFileOf(8 * kSortBytes, word); }},
       {"lines that share their first 60 bytes",
        [&] {
          const std::string shared(60, 'S');
@@ -307,8 +310,8 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
     std::size_t work_file;
     rlim_t limit;
   } cases[] = {
-      {"one thread", kParallelSortBytes, 3 * LineWriter::kBufferSize / 2 + 7},
-      {"several threads", 4 * kParallelSortBytes, 5 * kParallelSortBytes / 2 + 3},
+      {"one thread", kSortBytes, 3 * LineWriter::kBufferSize / 2 + 7},
+      {"several threads", 4 * kSortBytes, 5 * kSortBytes / 2 + 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,13 +7,12 @@
 #include <new>
 #include <utility>
 
+#include "textio/text_bytes.h"
+
 namespace pelmar {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 constexpr char kNul = 0;
-constexpr char kEndOfFile = 26;
 // In a Unix text file a line end takes no byte with it; no byte is this value.
 constexpr int kNoByte = 256;
 

@@ -10,38 +10,44 @@
 #include <thread>
 #include <vector>
 
+#include "textio/text_bytes.h"
+
 namespace pelmar {
 
-bool EndsALine(std::string_view text, std::size_t lf, LineReader::LineEnds line_ends) {
-  constexpr char kCr = 13;
-  constexpr char kLf = 10;
-  if (line_ends == LineReader::LineEnds::kUnix) return true;
-  return lf >= 2 && text[lf - 1] == kCr && text[lf - 2] != kLf;
+namespace {
+
+// Where a piece may end after the line end that `at` (an LF of a Unix text, a CR of a DOS
+// one) begins, as NextCut says; 0 where it may not.
+std::size_t CutAfter(std::string_view text, std::size_t at, LineReader::LineEnds line_ends) {
+  if (line_ends == LineReader::LineEnds::kUnix) return at + 1;
+  // A CR right after an LF may be data; the byte after a CR decides whether it is taken.
+  if (at == 0 || text[at - 1] == kLf || at + 1 >= text.size()) return 0;
+  return text[at + 1] == kLf ? at + 2 : at + 1;
 }
 
+char LineEndByte(LineReader::LineEnds line_ends) {
+  return line_ends == LineReader::LineEnds::kUnix ? kLf : kCr;
+}
+
+}  // namespace
+
 std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
-  for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos;
-       lf = text.find('\n', lf + 1)) {
-    if (EndsALine(text, lf, line_ends)) return lf + 1;
+  const char end_byte = LineEndByte(line_ends);
+  for (std::size_t at = text.find(end_byte, from); at != std::string_view::npos;
+       at = text.find(end_byte, at + 1)) {
+    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
   }
   return text.size();
 }
 
 namespace {
 
-constexpr char kEndOfFile = 26;
-
-// A segment is read in parts, all at once on the pool's threads: copies out of the page
-// cache into page-aligned memory, several at a time, run far faster than one thread
-// copying a whole segment.
-constexpr std::size_t kReadPart = kTextReadPart;
-static_assert(kTextSegment % kReadPart == 0);
-
 // The last such place in `text`, or 0.
 std::size_t LastCut(std::string_view text, LineReader::LineEnds line_ends) {
-  for (std::size_t lf = text.rfind('\n'); lf != std::string_view::npos;
-       lf = lf == 0 ? std::string_view::npos : text.rfind('\n', lf - 1)) {
-    if (EndsALine(text, lf, line_ends)) return lf + 1;
+  const char end_byte = LineEndByte(line_ends);
+  for (std::size_t at = text.rfind(end_byte); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : text.rfind(end_byte, at - 1)) {
+    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
   }
   return 0;
 }
@@ -64,11 +70,15 @@ struct Half {
   bool at_end;  // the text is all the file has left before its end or a Ctrl-Z
 };
 
-void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::size_t part,
-                ReadPart& result) {
+// Reads part `part` of the segment at `offset`, in parts of `read_part` bytes. A segment is
+// read in parts, all at once on the pool's threads: copies out of the page cache into
+// page-aligned memory, several at a time, run far faster than one thread copying a whole
+// segment.
+void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::size_t read_part,
+                std::size_t part, ReadPart& result) {
   try {
-    char* data = half.read_to + part * kReadPart;
-    result.got = host.ReadAt(data, kReadPart, offset + part * kReadPart);
+    char* data = half.read_to + part * read_part;
+    result.got = host.ReadAt(data, read_part, offset + part * read_part);
     const void* end_of_file = std::memchr(data, kEndOfFile, result.got);
     result.end_of_file =
         end_of_file == nullptr
@@ -79,19 +89,22 @@ void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::siz
   }
 }
 
-// Puts together the text of `half` from its parts as one read of the whole segment would
-// have found it: the parts up to the first that came short (the end of the file), cut at
-// the first Ctrl-Z. Throws the failure of the first part read that failed before the end.
-void Assemble(Half& half, const std::vector<ReadPart>& parts) {
+// Puts together the text of `half` from its parts of `read_part` bytes as a reader of one
+// line at a time would have found it: the parts up to the first that came short (the end of
+// the file) or holds a Ctrl-Z, which ends the text. Throws the failure of the first part
+// read that failed before that end; none after it counts.
+void Assemble(Half& half, const std::vector<ReadPart>& parts, std::size_t read_part) {
   std::size_t got = 0;
   std::size_t end_of_file = std::string_view::npos;
   for (const ReadPart& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
-    if (end_of_file == std::string_view::npos && part.end_of_file != std::string_view::npos) {
+    if (part.end_of_file != std::string_view::npos) {
       end_of_file = got + part.end_of_file;
+      got += part.got;
+      break;
     }
     got += part.got;
-    if (part.got < kReadPart) break;
+    if (part.got < read_part) break;
   }
   half.at_end = got == 0 || end_of_file != std::string_view::npos;
   half.text = std::string_view(half.read_to - half.kept, half.kept + std::min(got, end_of_file));
@@ -193,24 +206,26 @@ class Crew {
   std::exception_ptr failure_;
 };
 
-// Reads `file` in segments of `segment` bytes as TextPieces::Read says, in `text_memory`
-// (four segments long), each round of work run by `rounds`.
-void ReadSegments(char* text_memory, std::size_t segment, std::size_t max_pieces, LineReader& file,
-                  Crew& rounds, const std::function<void(std::size_t, LineReader&)>& read,
+// Reads `file` in segments of `segment` bytes, in parts of `read_part`, as TextPieces::Read
+// says, in `text_memory` (four segments long), each round of work run by `rounds`.
+void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
+                  std::size_t max_pieces, LineReader& file, Crew& rounds,
+                  const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
   const LineReader::LineEnds line_ends = file.line_ends();
   HostFile& host = file.file();
   Half halves[2] = {{text_memory + segment, 0, 0, {}, false},
                     {text_memory + 3 * segment, 0, 0, {}, false}};
-  const std::size_t read_parts = segment / kReadPart;
+  const std::size_t read_parts = segment / read_part;
   std::vector<ReadPart> parts(read_parts);
   std::vector<std::size_t> cuts;
 
   // The next segment is read while the pieces of this one are worked on, in the same rounds.
-  rounds.Run(read_parts,
-             [&](std::size_t part) { ReadPartAt(host, halves[0], 0, part, parts[part]); });
-  Assemble(halves[0], parts);
+  rounds.Run(read_parts, [&](std::size_t part) {
+    ReadPartAt(host, halves[0], 0, read_part, part, parts[part]);
+  });
+  Assemble(halves[0], parts, read_part);
   for (int current = 0;; current = 1 - current) {
     Half& half = halves[current];
     Half& next = halves[1 - current];
@@ -245,7 +260,7 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t max_pieces
     // The reads come first, so that the pieces, which are shorter, even out the round.
     rounds.Run(reads + pieces, [&](std::size_t i) {
       if (i < reads) {
-        ReadPartAt(host, next, read_from, i, parts[i]);
+        ReadPartAt(host, next, read_from, read_part, i, parts[i]);
         return;
       }
       const std::size_t p = i - reads;
@@ -254,15 +269,15 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t max_pieces
     });
     done(pieces);
     if (reads == 0) return;
-    Assemble(next, parts);
+    Assemble(next, parts, read_part);
   }
 }
 
 }  // namespace
 
-TextPieces::TextPieces(std::size_t pieces, std::size_t segment)
-    : text_(4 * segment), pieces_(pieces), segment_(segment) {
-  assert(segment > 0 && segment % kReadPart == 0);
+TextPieces::TextPieces(std::size_t pieces, std::size_t segment, std::size_t read_part)
+    : text_(4 * segment), pieces_(pieces), segment_(segment), read_part_(read_part) {
+  assert(read_part > 0 && segment > 0 && segment % read_part == 0);
 }
 
 void TextPieces::Read(LineReader& file, WorkerPool& pool,
@@ -282,7 +297,7 @@ void TextPieces::Read(LineReader& file, WorkerPool& pool,
       Crew& crew;
       ~CloseAtEnd() { crew.Close(); }
     } close_at_end{crew};
-    ReadSegments(text_.data(), segment_, pieces_, file, crew, read, done, rest);
+    ReadSegments(text_.data(), segment_, read_part_, pieces_, file, crew, read, done, rest);
   });
 }
 

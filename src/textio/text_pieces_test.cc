@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,9 @@ namespace {
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-constexpr std::size_t kSegment = kTextSegment;
+// Small segments and parts, so that a few KiB take every path of the reading.
+constexpr std::size_t kSegment = std::size_t{64} << 10;
+constexpr std::size_t kReadPart = std::size_t{4} << 10;
 const std::string kNul(1, '\0');
 const std::string kCtrlZ(1, '\x1a');
 
@@ -38,27 +41,30 @@ std::vector<std::string> ReadOneAtATime(const std::string& name) {
 // rest() reads. Checks the contract on the way.
 struct Taken {
   std::vector<std::string> lines;
-  std::size_t rest_lines = 0;  // of them, read by rest()
+  std::size_t rest_lines = 0;   // of them, read by rest()
+  std::size_t most_pieces = 0;  // in one segment
 };
 // How the reading is run: on a pool of how many threads, in segments of how many bytes
-// (the borders of the cases fall on those of either size).
+// read in parts of how many (the borders of the cases fall on those of every size).
 struct Way {
   const char* label;
   std::size_t threads;
-  std::size_t segment = kTextSegment;
+  std::size_t segment = kSegment;
+  std::size_t read_part = kReadPart;
 };
 const Way kWays[] = {
     {"4 threads", 4},
     {"the caller's thread alone", 1},
-    {"segments of a quarter", 4, kTextSegment / 4},
+    {"segments of a quarter", 4, kSegment / 4},
+    {"3 threads, a segment in 4 parts", 3, kSegment, kSegment / 4},
 };
-static_assert(kTextSegment / 4 % kTextReadPart == 0);
+static_assert(kSegment / 4 % kReadPart == 0);
 
 Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) {
   RunFiles files;
   LineReader file(files.OpenInput(name, FileRole::kBoardList));
   WorkerPool pool(way.threads);
-  TextPieces text_pieces(pieces, way.segment);
+  TextPieces text_pieces(pieces, way.segment, way.read_part);
   std::vector<std::vector<std::string>> piece_lines(pieces);
   std::atomic<bool> in_done = false;
   const std::thread::id caller = std::this_thread::get_id();
@@ -75,6 +81,7 @@ Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) 
         in_done = true;
         EXPECT_EQ(std::this_thread::get_id(), caller) << "done() on the caller's thread";
         ASSERT_LE(count, pieces);
+        taken.most_pieces = std::max(taken.most_pieces, count);
         for (std::size_t p = 0; p < count; ++p) {
           taken.lines.insert(taken.lines.end(), piece_lines[p].begin(), piece_lines[p].end());
         }
@@ -102,6 +109,7 @@ void AppendLines(std::string& text, std::size_t size, const std::vector<std::str
 
 const std::vector<std::string> kCrLf = {"\r\n"};
 const std::vector<std::string> kLf = {"\n"};
+const std::vector<std::string> kCr = {"\r"};
 // Every way a DOS line can end or a line end can be data, NUL bytes among them.
 const std::vector<std::string> kDosMix = {"\r\n",
                                           "\r",
@@ -120,7 +128,8 @@ const std::vector<std::string> kUnixMix = {"\n", "\n\n", kNul + "\n", "\n" + kNu
 struct PiecesCase {
   std::string label;
   std::string text;
-  bool long_line;  // longer than a segment: the rest of the file goes to rest()
+  bool long_line;            // longer than a segment: the rest of the file goes to rest()
+  bool many_pieces = false;  // a segment is cut into more than one piece
 };
 
 std::vector<PiecesCase> Cases() {
@@ -132,8 +141,11 @@ std::vector<PiecesCase> Cases() {
   };
   cases.push_back({"an empty file", "", false});
   cases.push_back({"a few DOS lines", "A\r\nB\r\n\r\nC", false});
-  cases.push_back({"DOS lines over several segments", lines(2 * kSegment + 777, kCrLf), false});
-  cases.push_back({"Unix lines over several segments", lines(2 * kSegment + 5, kLf), false});
+  cases.push_back(
+      {"DOS lines over several segments", lines(2 * kSegment + 777, kCrLf), false, true});
+  cases.push_back({"Unix lines over several segments", lines(2 * kSegment + 5, kLf), false, true});
+  cases.push_back(
+      {"DOS lines ending in CR alone, no LF anywhere", lines(2 * kSegment + 31, kCr), false, true});
   cases.push_back({"every DOS line end and NUL bytes, at every piece border",
                    lines(2 * kSegment + 99, kDosMix), false});
   cases.push_back({"Unix line ends and NUL bytes, at every piece border",
@@ -166,6 +178,10 @@ std::vector<PiecesCase> Cases() {
   std::string ctrl_z = lines(2 * kSegment + 3000, kCrLf);
   ctrl_z.insert(2 * kSegment + 1000, kCtrlZ);
   cases.push_back({"a Ctrl-Z inside a line of a later segment", ctrl_z, false});
+  // Past the first part of a segment, whose later parts hold none.
+  std::string z_in_part = lines(2 * kSegment + 3000, kCrLf);
+  z_in_part.insert(kSegment + kSegment / 4 + 100, kCtrlZ);
+  cases.push_back({"a Ctrl-Z in the second part of a segment", z_in_part, false});
   // What came after such a Ctrl-Z, from the next segment on, was read as lines.
   std::string z_at_start = lines(2 * kSegment, kCrLf);
   z_at_start.replace(z_at_start.size() - 2, 2, "\r\n");
@@ -196,6 +212,9 @@ TEST(TextPiecesTest, PiecesHoldTheLinesOfOneLineAtATime) {
       if (c.long_line) {
         EXPECT_GT(taken.rest_lines, 0u) << "the long line is read by rest()";
       }
+      if (c.many_pieces) {
+        EXPECT_GT(taken.most_pieces, 1u) << "a segment is cut into pieces";
+      }
     }
   }
 }
@@ -222,7 +241,7 @@ TEST(TextPiecesTest, AFailureEndsTheReading) {
       RunFiles files;
       LineReader file(files.OpenInput("IN.TXT", FileRole::kBoardList));
       WorkerPool pool(way.threads);
-      TextPieces pieces(8, way.segment);
+      TextPieces pieces(8, way.segment, way.read_part);
       std::atomic<std::size_t> segments_done = 0;
       std::atomic<bool> failed = false;
       std::atomic<std::size_t> read_after_failure = 0;
