@@ -21,9 +21,9 @@
 #include "display/pagination.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
-#include "textio/line_reader.h"
-#include "textio/line_writer.h"
-#include "textio/parallel.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+#include "threads/parallel.h"
 
 namespace {
 

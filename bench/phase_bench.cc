@@ -14,10 +14,10 @@
 #include "display/pagination.h"
 #include "select/board_format.h"
 #include "select/select.h"
-#include "select/sort_step.h"
+#include "sort/sort_step.h"
 #include "stage/stage.h"
-#include "textio/line_reader.h"
-#include "textio/run_files.h"
+#include "text/line_reader.h"
+#include "host/run_files.h"
 
 namespace pelmar::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include "bench/scratch_folder.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
-#include "textio/aligned_buffer.h"
-#include "textio/file_name.h"
-#include "textio/host_file.h"
-#include "textio/run_files.h"
+#include "host/aligned_buffer.h"
+#include "host/file_name.h"
+#include "host/host_file.h"
+#include "host/run_files.h"
 
 namespace pelmar::bench {
 namespace {

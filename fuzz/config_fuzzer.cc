@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 #include "text_model.h"
-#include "textio/run_error.h"
+#include "host/run_error.h"
 #include "work_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

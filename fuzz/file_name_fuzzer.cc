@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/file_name.h"
+#include "host/file_name.h"
 #include "work_folder.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "text_model.h"
-#include "textio/line_reader.h"
-#include "textio/parallel.h"
-#include "textio/run_files.h"
-#include "textio/text_pieces.h"
+#include "text/line_reader.h"
+#include "threads/parallel.h"
+#include "host/run_files.h"
+#include "text/text_pieces.h"
 #include "work_folder.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "display/frame.h"
 #include "run/run.h"
 #include "text_model.h"
-#include "textio/file_name.h"
+#include "host/file_name.h"
 #include "work_folder.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "run/run.h"
 #include "select/board_format.h"
 #include "select/select.h"
-#include "textio/file_name.h"
-#include "textio/line_reader.h"
-#include "textio/run_error.h"
-#include "textio/run_files.h"
+#include "host/file_name.h"
+#include "text/line_reader.h"
+#include "host/run_error.h"
+#include "host/run_files.h"
 
 namespace pelmar::check {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "select/board_format.h"
-#include "textio/cp437.h"
+#include "text/cp437.h"
 
 namespace pelmar::check {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "select/select.h"
-#include "textio/line_reader.h"
+#include "text/line_reader.h"
 
 namespace pelmar::check {
 

@@ -1,6 +1,6 @@
 #include "config/config.h"
 
-#include "textio/line_reader.h"
+#include "text/line_reader.h"
 
 namespace pelmar {
 

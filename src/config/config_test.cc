@@ -7,8 +7,8 @@
 
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
-#include "textio/run_error.h"
-#include "textio/run_files.h"
+#include "host/run_error.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/file_replacement.h"
-#include "textio/line_writer.h"
-#include "textio/run_files.h"
+#include "host/file_replacement.h"
+#include "text/line_writer.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/field.h"
+#include "text/field.h"
 
 namespace pelmar {
 

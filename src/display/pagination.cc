@@ -9,9 +9,9 @@
 #include "display/frame.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
-#include "textio/aligned_buffer.h"
-#include "textio/line_writer.h"
-#include "textio/parallel.h"
+#include "host/aligned_buffer.h"
+#include "text/line_writer.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {

@@ -10,7 +10,7 @@
 #include "stage/record_file.h"
 #include "testing/display_cells.h"
 #include "testing/temp_dir.h"
-#include "textio/run_files.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/write_all.h"
+#include "host/write_all.h"
 
 namespace pelmar {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "textio/write_all.h"
+#include "host/write_all.h"
 
 namespace pelmar {
 namespace {

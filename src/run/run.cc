@@ -9,11 +9,11 @@
 #include "run/console.h"
 #include "select/board_format.h"
 #include "select/select.h"
-#include "select/sort_step.h"
+#include "sort/sort_step.h"
 #include "stage/stage.h"
 #include "stage/staging_format.h"
-#include "textio/cp437.h"
-#include "textio/run_files.h"
+#include "text/cp437.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

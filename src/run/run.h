@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "textio/parallel.h"
-#include "textio/run_error.h"
-#include "textio/run_files.h"
+#include "threads/parallel.h"
+#include "host/run_error.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 

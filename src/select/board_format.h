@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "textio/field.h"
+#include "text/field.h"
 
 namespace pelmar {
 

@@ -12,11 +12,11 @@
 
 #include "config/config.h"
 #include "select/board_format.h"
-#include "textio/aligned_buffer.h"
-#include "textio/line_reader.h"
-#include "textio/line_writer.h"
-#include "textio/parallel.h"
-#include "textio/text_pieces.h"
+#include "host/aligned_buffer.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+#include "threads/parallel.h"
+#include "text/text_pieces.h"
 
 namespace pelmar {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "select/area_matcher.h"
-#include "textio/parallel.h"
-#include "textio/run_files.h"
+#include "threads/parallel.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 

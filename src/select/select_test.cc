@@ -9,9 +9,9 @@
 #include "testing/boards.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
-#include "textio/line_reader.h"
-#include "textio/run_error.h"
-#include "textio/run_files.h"
+#include "text/line_reader.h"
+#include "host/run_error.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/host_file.h"
-#include "textio/write_behind.h"
+#include "host/host_file.h"
+#include "threads/write_behind.h"
 
 namespace pelmar {
 

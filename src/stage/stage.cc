@@ -6,7 +6,7 @@
 #include "select/board_format.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
-#include "textio/line_reader.h"
+#include "text/line_reader.h"
 
 namespace pelmar {
 namespace {

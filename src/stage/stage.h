@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/run_files.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 

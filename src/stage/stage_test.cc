@@ -12,7 +12,7 @@
 #include "testing/run_error_check.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
-#include "textio/run_files.h"
+#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

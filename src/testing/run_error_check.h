@@ -6,7 +6,7 @@
 #include <string>
 
 #include "run/run.h"
-#include "textio/run_error.h"
+#include "host/run_error.h"
 
 namespace pelmar::testing {
 

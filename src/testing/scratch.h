@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "textio/run_files.h"
+#include "host/run_files.h"
 
 namespace pelmar::testing {
 

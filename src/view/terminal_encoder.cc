@@ -1,7 +1,7 @@
 #include "view/terminal_encoder.h"
 
 #include "display/display_codes.h"
-#include "textio/cp437.h"
+#include "text/cp437.h"
 #include "view/colour_sequence.h"
 
 namespace pelmar::view {

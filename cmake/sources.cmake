@@ -1,0 +1,29 @@
+# The program's code, by folder, in the order the includes go (each folder uses only those
+# above it): the one list that the main build and the fuzz build both compile. Paths are
+# relative to the top of the source tree.
+set(PELMAR_CORE_SOURCES
+  src/host/host_file.cc
+  src/host/file_name.cc
+  src/host/run_files.cc
+  src/host/file_replacement.cc
+  src/host/aligned_buffer.cc
+  src/host/write_all.cc
+  src/threads/parallel.cc
+  src/threads/write_behind.cc
+  src/text/cp437.cc
+  src/text/line_reader.cc
+  src/text/line_writer.cc
+  src/text/text_pieces.cc
+  src/config/config.cc
+  src/select/area_matcher.cc
+  src/select/select.cc
+  src/sort/sort_step.cc
+  src/stage/record_file.cc
+  src/stage/stage.cc
+  src/display/display_writer.cc
+  src/display/frame.cc
+  src/display/pagination.cc
+  src/run/command_line.cc
+  src/run/console.cc
+  src/run/run.cc
+)

@@ -1,0 +1,228 @@
+#include "host/file_name.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "host/host_file.h"
+
+namespace pelmar {
+namespace {
+
+constexpr std::size_t kMaxBaseLength = 8;
+constexpr std::size_t kMaxExtensionLength = 3;
+constexpr std::string_view kRejectedCharacters = "\"+,:;<=>[]|*?";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+[[noreturn]] void Reject(ErrorText text, FileRole role) {
+  throw RunError{text, {role, FileOp::kName}};
+}
+
+// Rejects the name with `text`, saying why in `note` when there is one.
+[[noreturn]] void RejectSaying(ErrorText text, FileRole role, std::string* note, std::string why) {
+  if (note != nullptr) *note = std::move(why);
+  Reject(text, role);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Fits one component to 8.3: "SUPPORTERS" becomes "SUPPORTE.RS", "README.TEXT" becomes
+// "README.TEX", "NAME." becomes "NAME"; "LONGNAMES.TXT" (two dots once fitted) and ".BBS"
+// (no base part) are rejected. `written` is the component as written, for `note`.
+std::string FitComponent(std::string component, std::string_view written, FileRole role,
+                         std::string* note) {
+  for (char c : component) {
+    if (static_cast<unsigned char>(c) < 32 ||
+        kRejectedCharacters.find(c) != std::string_view::npos) {
+      RejectSaying(error_text::kBadFileName, role, note,
+                   Quoted(written) + " holds " +
+                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
+                                                           : Quoted(std::string(1, c))) +
+                       ", which no DOS name may");
+    }
+  }
+  const std::string as_written = component;
+  std::size_t dot = component.find('.');
+  if (std::min(dot, component.size()) > kMaxBaseLength) {
+    component.insert(kMaxBaseLength, 1, '.');
+    dot = kMaxBaseLength;
+  }
+  if (dot == std::string::npos) {
+    if (component.empty()) Reject(error_text::kBadFileName, role);
+    return component;
+  }
+  if (dot == 0) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 Quoted(written) + " has no name before its \".\"");
+  }
+  if (component.find('.', dot + 1) != std::string::npos) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 Quoted(written) + (as_written.size() == component.size()
+                                        ? " has two \".\""
+                                        : " is not an 8.3 name: its first eight letters and the "
+                                          "rest give a name with two \".\""));
+  }
+  std::size_t extension = component.size() - dot - 1;
+  if (extension == 0) {
+    component.erase(dot);
+  } else if (extension > kMaxExtensionLength) {
+    component.erase(dot + 1 + kMaxExtensionLength);
+  }
+  if (note != nullptr && note->empty() && component != as_written && extension > 0) {
+    *note = Quoted(written) + " is not an 8.3 name and is read as " + Quoted(component);
+  }
+  return component;
+}
+
+}  // namespace
+
+DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
+  if (name.empty()) RejectSaying(error_text::kBadFileNameOrNumber, role, note, "the name is empty");
+  if (name.size() > kMaxNameLength) {
+    RejectSaying(error_text::kBadFileName, role, note,
+                 "the name is longer than " + std::to_string(kMaxNameLength) + " characters");
+  }
+
+  std::string text(name);
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+
+  // The one drive there is, C:, is the host's file system.
+  std::string_view rest = text;
+  if (rest.size() >= 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z') {
+    if (rest[0] != 'C') {
+      RejectSaying(
+          error_text::kDeviceUnavailable, role, note,
+          "there is no drive " + std::string(rest.substr(0, 2)) + " (C: is the one drive)");
+    }
+    rest.remove_prefix(2);
+  }
+
+  DosPath path;
+  if (!rest.empty() && IsSeparator(rest.front())) {
+    path.absolute = true;
+    rest.remove_prefix(1);
+  }
+  for (;;) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view component = rest.substr(0, end);
+    const std::string_view written = name.substr(name.size() - rest.size(), end);
+    if (component.empty()) {
+      RejectSaying(error_text::kBadFileName, role, note,
+                   "the name has an empty part (two separators in a row, or one at an end)");
+    }
+    if (component == "..") {
+      if (!path.components.empty() && path.components.back() != "..") {
+        path.components.pop_back();
+      } else if (!path.absolute) {
+        path.components.emplace_back("..");
+      }
+    } else if (component != ".") {
+      path.components.push_back(FitComponent(std::string(component), written, role, note));
+    }
+    if (end == rest.size()) break;
+    rest.remove_prefix(end + 1);
+  }
+  // A name that resolves to a directory of its own ("." or "A\..") names no file.
+  if (path.components.empty() || path.components.back() == "..") {
+    RejectSaying(error_text::kBadFileName, role, note, "the name names a folder, not a file");
+  }
+  return path;
+}
+
+std::string DosNameNote(std::string_view name) {
+  std::string note;
+  try {
+    ParseDosName(name, FileRole::kNone, &note);
+  } catch (const RunError&) {
+    // The note says why.
+  }
+  return note;
+}
+
+namespace {
+
+// As many links as the host itself follows before it gives up.
+constexpr int kMostLinks = 40;
+
+// One component still to be looked up: a DOS one whatever its case, a host one (from a
+// link's target) as it is spelled.
+struct Step {
+  std::string name;
+  bool dos = true;
+};
+
+// A link that only the run's user or root could have put where it is.
+bool Trusted(const HostFolder& holder, std::uint32_t link_owner, FileRole role) {
+  const std::uint32_t user = RunUser();
+  if (link_owner == user) return true;
+  const PathInfo folder = holder.Info(role, FileOp::kName);
+  constexpr std::uint32_t kGroupOrOtherWrite = 0022;
+  return (folder.owner == user || folder.owner == 0) && (folder.mode & kGroupOrOtherWrite) == 0;
+}
+
+}  // namespace
+
+HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
+                    DirectoryListings* listings) {
+  const DosPath dos = ParseDosName(name, role);
+  std::deque<Step> steps;
+  for (const std::string& component : dos.components) steps.push_back({component, true});
+  HostFolder at = dos.absolute ? HostFolder::OpenRoot(role, FileOp::kName) : start.Borrow();
+  std::string path = dos.absolute ? "/" : "";
+  int links = 0;
+  for (;;) {
+    const Step step = std::move(steps.front());
+    steps.pop_front();
+    const bool is_last = steps.empty();
+    if (!step.dos && step.name == "." && !is_last) continue;
+    std::string entry = step.name;
+    if (step.dos) {
+      std::optional<std::string> found = FindDirectoryEntry(at, step.name, role, listings);
+      if (found) {
+        entry = std::move(*found);
+      } else if (!is_last) {
+        Reject(error_text::kPathNotFound, role);
+      }
+    }
+    if (is_last && (last == LastLink::kKeep ||
+                    at.Look(entry, role, FileOp::kName).kind != PathInfo::Kind::kLink)) {
+      return {std::move(at), entry, path + entry};
+    }
+    std::string target;
+    std::uint32_t owner = 0;
+    if (std::optional<HostFolder> next = at.Enter(entry, target, owner, role, FileOp::kName)) {
+      at = std::move(*next);
+      path += entry + "/";
+      continue;
+    }
+    if (++links > kMostLinks || target.empty()) Reject(error_text::kPathNotFound, role);
+    if (!Trusted(at, owner, role)) {
+      throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
+    }
+    // The target takes the link's place among the steps; a relative one starts from the
+    // folder that holds the link.
+    std::vector<Step> parts;
+    for (std::size_t from = 0; from <= target.size();) {
+      std::size_t to = target.find('/', from);
+      if (to == std::string::npos) to = target.size();
+      if (to > from) parts.push_back({target.substr(from, to - from), false});
+      from = to + 1;
+    }
+    if (parts.empty()) parts.push_back({".", false});
+    if (target.front() == '/') {
+      at = HostFolder::OpenRoot(role, FileOp::kName);
+      path = "/";
+    }
+    steps.insert(steps.begin(), parts.begin(), parts.end());
+  }
+}
+
+std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {
+  const HostFolder current = HostFolder::OpenCurrent(role, FileOp::kName);
+  return Locate(current, name, role, LastLink::kKeep, listings).path;
+}
+
+}  // namespace pelmar

@@ -1,0 +1,70 @@
+// File names: the DOS name rules every name of a run follows, and their host paths.
+#ifndef PELMAR_HOST_FILE_NAME_H_
+#define PELMAR_HOST_FILE_NAME_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_file.h"
+#include "host/run_error.h"
+
+namespace pelmar {
+
+// A name after the DOS rules: upper case, every component fitted to 8.3, "." and ".."
+// resolved as far as the name itself allows (a leading ".." of a relative name stays).
+struct DosPath {
+  bool absolute = false;
+  std::vector<std::string> components;
+};
+
+// The longest name a run accepts, as written.
+inline constexpr std::size_t kMaxNameLength = 129;
+
+// Applies the DOS rules to a name as written. Throws RunError with place {role, name}:
+// "Bad file name or number" for an empty name, "Bad file name" for one the rules reject,
+// "Device unavailable" for a drive other than C:. With `note`, says there why a name was
+// rejected, or how the first part that the rules changed beyond its case was read.
+DosPath ParseDosName(std::string_view name, FileRole role, std::string* note = nullptr);
+
+// How the name `name` is read, for a sysop who wonders why a run did not find or take it:
+// why the DOS rules reject it (`"my-boards.txt" is not an 8.3 name: ...`), or how the first
+// of its parts that they change beyond upper case is read (`"bulletin-lists" is not an 8.3
+// name and is read as "BULLETIN.-LI"`). Empty for a name taken as written.
+std::string DosNameNote(std::string_view name);
+
+// Where a name leads on the host.
+struct HostLocation {
+  HostFolder folder;  // the open folder that holds the last component (perhaps a borrowed
+                      // handle of the folder the name was located from)
+  std::string entry;  // its entry there: as spelled on the disk, or as written for a new file
+  std::string path;   // the host path, for the sysop to read
+};
+
+// What is done with a symbolic link in the last place of a name.
+enum class LastLink {
+  kKeep,    // it is the entry itself, which is replaced or removed, never followed
+  kFollow,  // it is followed, as links on the way are
+};
+
+// Locates the DOS name `name` from the folder `start` (an absolute name from the root).
+// Each component is looked up case-insensitively in its folder, so an existing file keeps
+// its own spelling and a new one gets the upper-case name; the components of a link's
+// target are host names, taken as they are spelled. Every folder on the way is opened in
+// turn, so no path is looked up again. A symbolic link is followed only when nobody but
+// the run's user or root could have made it: its owner is the run's user, or the folder
+// that holds it may be written by nobody but the run's user and root (its owner is one of
+// them, and it has no group or other write bit). Throws RunError as ParseDosName does,
+// "Path not found" at {role, kName} when a folder on the way does not exist or links loop,
+// and "Permission denied" at {role, kOpen} for a link that is not followed. With
+// `listings`, each folder is listed once for all lookups made through them.
+HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
+                    DirectoryListings* listings = nullptr);
+
+// The host path a name stands for, relative to the current directory unless absolute; a
+// link in the last place is not followed. Throws RunError as Locate does.
+std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings = nullptr);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_HOST_FILE_NAME_H_

@@ -1,0 +1,186 @@
+#include "host/file_name.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "testing/temp_dir.h"
+
+namespace pelmar {
+namespace {
+
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// The parsed name written back with "\" separators, or the error text.
+std::string Parse(std::string_view name) {
+  try {
+    DosPath path = ParseDosName(name, FileRole::kBoardList);
+    std::string text = path.absolute ? "\\" : "";
+    for (std::size_t i = 0; i < path.components.size(); ++i) {
+      if (i > 0) text += '\\';
+      text += path.components[i];
+    }
+    return text;
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.place.op, FileOp::kName) << name;
+    return "error: " + std::string(error.text);
+  }
+}
+
+TEST(FileNameTest, AppliesTheDosRules) {
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"boards.lst", "BOARDS.LST"},
+      {"SUPPORT.BBS", "SUPPORT.BBS"},
+      {"LISTS/Boards.Lst", "LISTS\\BOARDS.LST"},
+      {"C:\\LISTS\\B.LST", "\\LISTS\\B.LST"},
+      {"c:b.lst", "B.LST"},
+      {"/srv/bbs/b.lst", "\\SRV\\BBS\\B.LST"},
+      {"A\\.\\B\\..\\C.TXT", "A\\C.TXT"},
+      {"..\\LISTS\\B.LST", "..\\LISTS\\B.LST"},
+      {"\\..\\B.LST", "\\B.LST"},
+      {"MY LIST.TXT", "MY LIST.TXT"},
+      {" B.LST", " B.LST"},
+      {"PELMARXX.CFG", "PELMARXX.CFG"},
+      {"BOARDLISTS", "BOARDLIS.TS"},
+      {"README.TEXT", "README.TEX"},
+      {"NAME.", "NAME"},
+      {"caf\x82.lst", "CAF\x82.LST"},
+      {"SUPPORTERS.BBS", "error: Bad file name"},
+      {"SUPPORT.TXT.BBS", "error: Bad file name"},
+      {".BBS", "error: Bad file name"},
+      {"A\\\\B", "error: Bad file name"},
+      {"LISTS\\", "error: Bad file name"},
+      {"\\", "error: Bad file name"},
+      {".", "error: Bad file name"},
+      {"C:", "error: Bad file name"},
+      {"A+B.LST", "error: Bad file name"},
+      {"A,B", "error: Bad file name"},
+      {"A;B", "error: Bad file name"},
+      {"A<B", "error: Bad file name"},
+      {"A=B", "error: Bad file name"},
+      {"A>B", "error: Bad file name"},
+      {"A[B]", "error: Bad file name"},
+      {"A|B", "error: Bad file name"},
+      {"A\"B", "error: Bad file name"},
+      {"*.LST", "error: Bad file name"},
+      {"B?.LST", "error: Bad file name"},
+      {"AB:C", "error: Bad file name"},
+      {"X:Y", "error: Device unavailable"},
+      {"1:B.LST", "error: Bad file name"},
+      {"A\tB", "error: Bad file name"},
+      {std::string("A\x1f"), "error: Bad file name"},
+      {std::string(130, 'A'), "error: Bad file name"},
+      {"", "error: Bad file name or number"},
+      {"D:\\B.LST", "error: Device unavailable"},
+      {"a:b.lst", "error: Device unavailable"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.name), c.expected) << "name '" << c.name << "'";
+  }
+}
+
+// What a sysop is told about a name the rules reject or change.
+TEST(FileNameTest, NotesSayHowANameWasRead) {
+  const struct {
+    std::string name;
+    std::string note;
+  } cases[] = {
+      {"BOARDS.LST", ""},
+      {"lists\\boards.lst", ""},
+      {"NAME.", ""},
+      {"bulletin-lists\\BOARDS.LST",
+       "\"bulletin-lists\" is not an 8.3 name and is read as \"BULLETIN.-LI\""},
+      {"SUPPORTERS", "\"SUPPORTERS\" is not an 8.3 name and is read as \"SUPPORTE.RS\""},
+      {"my-boards.txt",
+       "\"my-boards.txt\" is not an 8.3 name: its first eight letters and the rest give a "
+       "name with two \".\""},
+      {"SUPPORT.TXT.BBS", "\"SUPPORT.TXT.BBS\" has two \".\""},
+      {"lists\\.bbs", "\".bbs\" has no name before its \".\""},
+      {"a+b.lst", "\"a+b.lst\" holds \"+\", which no DOS name may"},
+      {"A\tB", "\"A\tB\" holds a control character, which no DOS name may"},
+      {"D:\\B.LST", "there is no drive D: (C: is the one drive)"},
+      {"LISTS\\\\B.LST", "the name has an empty part (two separators in a row, or one at an end)"},
+      {"LISTS\\..", "the name names a folder, not a file"},
+      {std::string(130, 'A'), "the name is longer than 129 characters"},
+      {"", "the name is empty"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosNameNote(c.name), c.note) << "name '" << c.name << "'";
+  }
+}
+
+TEST(FileNameTest, NamesUpTo129CharactersAreAccepted) {
+  std::string name;
+  for (int i = 0; i < 9; ++i) name += "ABCDEFGH.IJK\\";
+  name += "ABCDEFGH.IJK";
+  ASSERT_EQ(name.size(), kMaxNameLength);
+  EXPECT_EQ(Parse(name).rfind("error", 0), std::string::npos) << name;
+  EXPECT_EQ(Parse(name + "X"), "error: Bad file name");
+}
+
+TEST(FileNameTest, HostPathFindsEntriesWhateverTheirCase) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkdir("lists", 0777), 0);
+  WriteFile("lists/boards.lst", "x");
+  WriteFile("lists/Other.Lst", "x");
+  WriteFile("lists/OTHER.LST", "x");
+  ASSERT_EQ(mkdir("FILE", 0777), 0);
+  WriteFile("PLAIN", "x");
+
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"LISTS\\BOARDS.LST", "lists/boards.lst"},
+      {"lists/other.lst", "lists/OTHER.LST"},  // the exact upper-case name first
+      {"LISTS\\NEW.TXT", "lists/NEW.TXT"},     // a file yet to be created
+      {"new.bbs", "NEW.BBS"},
+      {"MISSING\\B.LST", "error: Path not found"},
+      {"PLAIN\\B.LST", "error: Path not found"},
+      {"..\\B.LST", "../B.LST"},
+      {"..\\..\\B.LST", "../../B.LST"},  // a ".." never cancels another
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    try {
+      got = HostPath(c.name, FileRole::kBoardList);
+    } catch (const RunError& error) {
+      got = "error: " + std::string(error.text);
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+// Of several spellings, the first in byte order; in a small folder, which is listed, and
+// in a large one, whose spellings are looked at one by one instead.
+TEST(FileNameTest, HostPathPrefersTheFirstInByteOrder) {
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"BOARDS.LST", "Boards.lst"}, {"boards.lst", "Boards.lst"}, {"MIXED.TXT", "mIxEd.TxT"},
+      {"A-1_B.C", "a-1_b.C"},       {"NONE.TXT", "NONE.TXT"},  // none yet: the name a new file gets
+  };
+  for (const std::size_t others : {std::size_t{0}, std::size_t{6000}}) {
+    SCOPED_TRACE(std::to_string(others) + " other files");
+    ScopedTempDir dir;
+    for (const char* entry : {"boards.LST", "bOARDS.LST", "Boards.lst", "mIxEd.TxT", "a-1_b.C"}) {
+      WriteFile(entry, "x");
+    }
+    for (std::size_t i = 0; i < others; ++i) WriteFile("F" + std::to_string(i), "");
+    struct stat st;
+    ASSERT_EQ(stat(".", &st), 0);
+    ASSERT_EQ(st.st_size >= off_t{64} * 1024, others > 0) << "the folder is not of the size meant";
+    for (const auto& c : cases) {
+      EXPECT_EQ(HostPath(c.name, FileRole::kBoardList), c.expected) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmar

@@ -1,0 +1,135 @@
+#include "host/file_replacement.h"
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+namespace pelmar {
+namespace {
+
+// Names tried for the copy: the plain one, then ones with a random ending.
+constexpr int kCopyNames = 16;
+
+// The copy is the run's own until it is complete: nobody else may open it meanwhile.
+constexpr std::uint32_t kPrivateMode = 0600;
+
+std::string RandomEnding() {
+  std::random_device random;
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string ending = ".";
+  for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4) ending += kDigits[bits & 0xF];
+  return ending;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRole role)
+    : role_(role), target_(files.Locate(name, role, LastLink::kFollow)) {
+  const PathInfo there = target_.folder.Look(target_.entry, role, FileOp::kOpen);
+  RequireRegularFile(there.kind, role, FileOp::kOpen);
+  int error_number = 0;
+  if (there.kind == PathInfo::Kind::kMissing) {
+    // Nothing to replace: creating the copy is creating the file, and reports as such.
+    std::optional<HostFile> copy = CreateCopy(files, std::nullopt, error_number);
+    if (!copy) throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    file_.emplace(std::move(*copy));
+    return;
+  }
+  // The file's own name is opened for writing first, and so reports as it always has: a
+  // read-only file, a read-only disk, a file of another user. It is checked on the
+  // descriptor, before anything is emptied.
+  HostFile in_place =
+      target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
+  files.RequireUntouched(in_place, FileOp::kOpen);
+  files.Remember(in_place);
+  const PathInfo old = in_place.Info(FileOp::kOpen);
+  if (old.links == 1) {
+    if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
+      file_.emplace(std::move(*copy));
+      return;
+    }
+    // A folder that takes no new file from this run only means that the file is written
+    // in place; no room, no descriptor or a read-only disk end the run instead.
+    if (error_number != EACCES && error_number != EPERM) {
+      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    }
+  }
+  if (!in_place.Lock(lock_fd_)) {
+    throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+  }
+  in_place.Truncate();
+  file_.emplace(std::move(in_place));
+}
+
+FileReplacement::~FileReplacement() {
+  if (!copy_.empty() && !committed_) target_.folder.Remove(copy_);
+  Unlock(lock_fd_);
+}
+
+HostFile FileReplacement::TakeFile() {
+  HostFile file = std::move(*file_);
+  file_.reset();
+  return file;
+}
+
+void FileReplacement::Commit() {
+  if (copy_.empty()) return;
+  target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
+  committed_ = true;
+  Unlock(lock_fd_);
+}
+
+std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
+                                                    const std::optional<PathInfo>& old,
+                                                    int& error_number) {
+  const HostFolder& folder = target_.folder;
+  const std::string plain = target_.entry + std::string(kCopySuffix);
+  // Under the plain name: a copy the run's user left when a run was killed, which goes, or
+  // one that a run of another folder writing the same file holds locked, which is a
+  // conflict. Any other entry (another user's, a link, a file with a second name) is left
+  // as it is, and the copy gets another name.
+  const PathInfo left = folder.Look(plain, role_, FileOp::kOpen);
+  if (left.kind == PathInfo::Kind::kRegular && left.owner == RunUser() && left.links == 1) {
+    try {
+      HostFile leftover = folder.OpenFile(plain, HostFile::Access::kRead, role_, FileOp::kOpen);
+      if (leftover.Id() == left.id) {
+        if (!leftover.LockHere()) {
+          throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
+        }
+        folder.Remove(plain);
+      }
+    } catch (const RunError& error) {
+      if (error.place.op == FileOp::kLock) throw;
+      // Gone meanwhile, or not to be opened: it is left, and another name taken.
+    }
+  }
+  for (int attempt = 0; attempt < kCopyNames; ++attempt) {
+    const std::string name = attempt == 0 ? plain : plain + RandomEnding();
+    std::optional<HostFile> copy =
+        folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_, error_number);
+    if (!copy) {
+      if (error_number == EEXIST) continue;
+      return std::nullopt;
+    }
+    copy_ = name;
+    if (!copy->Lock(lock_fd_)) {
+      // Opened and locked by someone in the moment since it was made: not to be used.
+      folder.Remove(copy_);
+      copy_.clear();
+      continue;
+    }
+    files.RequireUntouched(*copy, FileOp::kOpen);
+    files.Remember(*copy);
+    if (old) {
+      copy->SetOwner(old->owner, old->group);
+      copy->SetMode(old->mode);
+    } else {
+      copy->SetMode(NewFileMode());
+    }
+    return copy;
+  }
+  error_number = EEXIST;
+  return std::nullopt;
+}
+
+}  // namespace pelmar

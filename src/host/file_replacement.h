@@ -1,0 +1,63 @@
+// Replacing a file whole: readers of the file see the old one or the new one, never a part.
+#ifndef PELMAR_HOST_FILE_REPLACEMENT_H_
+#define PELMAR_HOST_FILE_REPLACEMENT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/file_name.h"
+#include "host/host_file.h"
+#include "host/run_files.h"
+
+namespace pelmar {
+
+// The new file is written as a copy beside the old one (in the folder of a link's target,
+// when the name is a symbolic link the run follows), and renamed over it by Commit(). The
+// copy is a file this run creates, new, under a name no entry has: first the old file's
+// name with kCopySuffix, which a copy of the run's user left by a killed run is removed
+// from, else that name with a random ending. An entry of another user is never opened as
+// the copy, nor removed. The copy takes the old file's permission bits, and its owner and
+// group where the run may set them. Until Commit(), the old file is untouched; a
+// replacement destroyed without Commit() removes its copy.
+//
+// Where a replacement would change what the name means, the file is emptied and written in
+// place instead, locked against a second writer: when it has more than one hard link, or
+// when its folder refuses the run a new file for lack of permission. Any other failure to
+// make the copy ends the run with the old file as it was.
+class FileReplacement {
+ public:
+  static constexpr std::string_view kCopySuffix = ".pelmar-new";
+
+  // Prepares to write the file `name` (a DOS name). The reports are those of opening the
+  // file for writing, at {role, kOpen}: its own name is opened (without emptying it) when
+  // it exists, else the copy is what is created. Throws RunError, also "Permission denied"
+  // at {role, kLock} when another run is writing the same file.
+  FileReplacement(RunFiles& files, std::string_view name, FileRole role);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The file to write, once.
+  HostFile TakeFile();
+  // Puts the copy in the old file's place; call after the file was closed without error.
+  // Throws RunError at {role, kReplace}.
+  void Commit();
+
+ private:
+  // Creates the copy, locked and with the old file's permissions, or returns nothing and
+  // sets `error_number` when the folder takes no new file.
+  std::optional<HostFile> CreateCopy(RunFiles& files, const std::optional<PathInfo>& old,
+                                     int& error_number);
+
+  FileRole role_;
+  HostLocation target_;  // the file that is replaced
+  std::string copy_;     // its new copy's entry; empty when it is written in place
+  std::optional<HostFile> file_;
+  int lock_fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace pelmar
+
+#endif  // PELMAR_HOST_FILE_REPLACEMENT_H_

@@ -1,0 +1,236 @@
+// The host's file calls, behind one small type. Every failure becomes a RunError.
+#ifndef PELMAR_HOST_HOST_FILE_H_
+#define PELMAR_HOST_HOST_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "host/run_error.h"
+
+namespace pelmar {
+
+// The error text for host error `error_number` met while doing `op`; the one place where
+// errno meets the system. Creating a file (kOpen) without a free directory entry is
+// "Too many files"; a folder missing while a name is looked up (kName) is "Path not found".
+ErrorText HostErrorText(int error_number, FileOp op);
+
+// A file's identity on the host, the same through every name and link.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What is at a path or in a folder's entry.
+struct PathInfo {
+  // kLink only where links are not followed.
+  enum class Kind { kMissing, kRegular, kDirectory, kLink, kOther };
+  Kind kind = Kind::kMissing;
+  FileId id;
+  std::uint64_t links = 0;  // hard links of a regular file
+  std::uint64_t size = 0;   // its length in bytes
+  std::uint32_t mode = 0;   // permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::int64_t modified_ns = 0;  // the last change of its data, in ns since the epoch
+};
+
+// The user the run works as.
+std::uint32_t RunUser();
+
+// The current directory's host path; empty when the host cannot tell it.
+std::string CurrentFolderPath();
+
+// Looks at `path` (following links). Throws RunError {role, op} for any failure but the
+// path's absence.
+PathInfo LookAt(const std::string& path, FileRole role, FileOp op);
+
+// Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
+// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file and a
+// link (which is never opened through) pass.
+void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op);
+
+// How an output is opened; inputs are only ever read.
+struct OpenOptions {
+  bool create = true;        // create the file when it does not exist
+  bool truncate = true;      // empty it when it does
+  bool follow_links = true;  // false: a symbolic link in the last place is refused
+};
+
+// An open host file. Closing in the destructor ignores failures: it only runs when the file
+// was not closed on purpose, that is while a failure is already ending the run.
+class HostFile {
+ public:
+  enum class Access {
+    kRead,       // an existing file, read only
+    kWrite,      // created, or emptied; write only
+    kReadWrite,  // created, or emptied; read and write
+  };
+
+  // Opens `path` as a regular file, never blocking on another kind. Throws RunError at
+  // {role, op}: the host's error, "Path/File access error" for a directory, "Device
+  // unavailable" for a FIFO, a device or a socket.
+  static HostFile Open(const std::string& path, Access access, FileRole role, FileOp op,
+                       OpenOptions options = {});
+
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&&) = delete;
+  ~HostFile();
+
+  FileRole role() const { return role_; }
+  // A second descriptor of the same open file, at `offset`. Throws RunError at
+  // {role, op}.
+  HostFile DuplicateAt(std::uint64_t offset, FileOp op = FileOp::kRead) const;
+  FileId Id() const;
+  // What the open file is now; throws RunError at {role, op}.
+  PathInfo Info(FileOp op) const;
+
+  // Reads no further than the file's length as it is now, whatever is written to it later:
+  // the reads and Length() then see the file as it was.
+  void KeepToCurrentLength();
+  // Throws "Permission denied" at {role, op} (the text for another program's access to a
+  // file in use) when the file's length or its time of last change differs from when
+  // KeepToCurrentLength() was called: something changed it while the run read it.
+  void RequireUnchanged(FileOp op) const;
+  // Makes a failing Close() report `op` (closing an output after reading it back, say).
+  void SetCloseOp(FileOp op) { close_op_ = op; }
+
+  // Reads up to `size` bytes; returns 0 at the end of the file (or of what is kept).
+  std::size_t Read(char* data, std::size_t size);
+  // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+  std::size_t ReadAt(char* data, std::size_t size, std::uint64_t offset);
+  // Writes all `size` bytes, or throws ("Disk full" when they do not fit).
+  void Write(const char* data, std::size_t size);
+  void WriteAt(const char* data, std::size_t size, std::uint64_t offset);
+  std::uint64_t Length();
+  // Empties the file; throws RunError at {role, kEmpty}.
+  void Truncate();
+  // Gives the file the owner and group of another, where the run may (a run of an ordinary
+  // user keeps its own), and then permission bits `mode`.
+  void SetOwner(std::uint32_t owner, std::uint32_t group);
+  void SetMode(std::uint32_t mode);
+  // Takes an exclusive lock without waiting, on a descriptor of its own that stays open
+  // until `Unlock`. Returns false when another process holds the lock; true when locked, or
+  // when the file system has no locks (then nothing is held). Throws RunError at
+  // {role, kLock} when no descriptor is free.
+  bool Lock(int& lock_fd) const;
+  // The same, held by this open file itself until it is closed.
+  bool LockHere() const;
+  // Closes the file; a failure that shows only now (data not reaching the disk) throws.
+  void Close();
+
+ private:
+  friend class HostFolder;
+  HostFile(int fd, FileRole role) : fd_(fd), role_(role) {}
+  [[noreturn]] void Fail(FileOp op, int error_number) const;
+
+  int fd_ = -1;
+  FileRole role_;
+  FileOp close_op_ = FileOp::kClose;
+  // What KeepToCurrentLength() kept, and where Read() stands when it was called.
+  std::optional<PathInfo> kept_;
+  std::uint64_t position_ = 0;
+};
+
+// An open folder: where names are looked up, and files opened, created, renamed and deleted
+// relative to it, so that no path is looked up again once the folder is open. Entry names
+// are names of the folder's own entries, without any "/".
+class HostFolder {
+ public:
+  // The current directory, opened so that it can be listed and locked. Throws RunError at
+  // {role, op}.
+  static HostFolder OpenCurrent(FileRole role, FileOp op);
+  // The root of the host's file system.
+  static HostFolder OpenRoot(FileRole role, FileOp op);
+
+  HostFolder(HostFolder&& other) noexcept;
+  HostFolder& operator=(HostFolder&& other) noexcept;
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+  ~HostFolder();
+
+  // A second handle on the same folder that holds no descriptor of its own: it must not
+  // outlive this one.
+  HostFolder Borrow() const { return HostFolder(fd_, false); }
+  // What the folder itself is (its owner and permission bits among it).
+  PathInfo Info(FileRole role, FileOp op) const;
+
+  // What the entry `entry` is, without following a link; kMissing when there is none.
+  // Throws RunError at {role, op} for any other failure.
+  PathInfo Look(const std::string& entry, FileRole role, FileOp op) const;
+  // What the entry leads to, following links; kMissing where that fails in any way.
+  PathInfo LookThrough(const std::string& entry) const;
+
+  // One step of a path: the entry `entry`, which must be a folder or a symbolic link.
+  // A link is not followed: `link` gets its target, its owner goes in `link_owner`, and
+  // nothing is returned. Throws RunError at {role, op}: "Path not found" for a missing
+  // entry or one of another kind.
+  std::optional<HostFolder> Enter(const std::string& entry, std::string& link,
+                                  std::uint32_t& link_owner, FileRole role, FileOp op) const;
+
+  // Opens the existing entry `entry` as a regular file, never through a symbolic link in
+  // its place, never blocking on another kind; as HostFile::Open for the rest. kWrite and
+  // kReadWrite neither create nor empty it.
+  HostFile OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
+                    FileOp op) const;
+  // Creates the new regular file `entry` for writing (and reading, with kReadWrite), with
+  // permission bits `mode`; creating fails when any entry of that name exists. Returns
+  // nothing and sets `error_number` to the host's error when creating fails.
+  std::optional<HostFile> CreateFile(const std::string& entry, HostFile::Access access,
+                                     std::uint32_t mode, FileRole role, int& error_number) const;
+  // Removes the entry `entry` (a link itself, never what it leads to); returns the host's
+  // error number, or 0.
+  int Remove(const std::string& entry) const;
+  // Renames entry `from` over entry `to`; throws RunError at {role, op}.
+  void Rename(const std::string& from, const std::string& to, FileRole role, FileOp op) const;
+  // An exclusive lock on the folder itself without waiting, held until the folder is closed.
+  // As HostFile::Lock for the rest.
+  bool Lock() const;
+
+ private:
+  friend class DirectoryListings;
+  explicit HostFolder(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+  int fd_ = -1;
+  bool owned_ = true;  // the descriptor is closed with the folder
+};
+
+// The permission bits a file created now gets: 0666 less the process's umask.
+std::uint32_t NewFileMode();
+
+// Releases a lock taken by HostFile::Lock.
+void Unlock(int& lock_fd);
+
+// The folders a run has listed to look names up in, each listed once: the names a run
+// creates itself are found under their own spelling before any listing is asked.
+class DirectoryListings {
+ public:
+  // The entry of `folder` that matches `name` when ASCII letters are taken as upper case,
+  // the first in byte order; nothing when there is none, or when `folder` may not be
+  // listed.
+  std::optional<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
+
+ private:
+  // By folder: every entry's name in upper case, and the entry.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::unordered_map<std::string, std::string>>
+      folders_;
+};
+
+// Looks up `name` in `folder`: the entry spelled exactly so when there is one, otherwise
+// the first in byte order that matches when ASCII letters are taken as upper case. The
+// folder is listed only when the exact name is absent (a large one is not listed even then:
+// the spellings are looked at one by one, with the same outcome), and a folder that may be
+// searched but not listed has no other spelling. Returns nothing when there is no entry.
+// Throws RunError ("Path not found", ...) at {role, kName} when `folder` cannot be
+// searched. With `listings`, a folder is listed once for every lookup made through them.
+std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
+                                              FileRole role, DirectoryListings* listings = nullptr);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_HOST_HOST_FILE_H_

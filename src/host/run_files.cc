@@ -1,0 +1,149 @@
+#include "host/run_files.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace pelmar {
+namespace {
+
+// Attempts at creating a scratch file when its name is taken again between the removal of
+// the old entry and the creation.
+constexpr int kCreateAttempts = 3;
+
+// Scratch files may be read by whoever the umask lets read them, and written by the run's
+// user alone: what another user wrote into one would end up in the bulletin.
+constexpr std::uint32_t kNoGroupOrOtherWrite = ~std::uint32_t{0022};
+
+}  // namespace
+
+RunFiles::RunFiles()
+    : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)),
+      folder_path_(CurrentFolderPath()) {}
+
+RunFiles::~RunFiles() = default;
+
+HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
+  const HostLocation at = Locate(name, role, LastLink::kFollow);
+  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
+  file.KeepToCurrentLength();
+  Remember(file);
+  return file;
+}
+
+void RunFiles::LockRun(FileRole role) {
+  if (!folder_.Lock()) throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+}
+
+HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
+  HostLocation at = Locate(name, role, LastLink::kKeep);
+  for (int attempt = 1;; ++attempt) {
+    const PathInfo there = at.folder.Look(at.entry, role, FileOp::kOpen);
+    // A link is never written through: it is judged by what it leads to, refused where that
+    // would be (a folder, a device, a file of the run's own), and otherwise removed.
+    const PathInfo leads_to =
+        there.kind == PathInfo::Kind::kLink ? at.folder.LookThrough(at.entry) : there;
+    RequireRegularFile(leads_to.kind, role, FileOp::kOpen);
+    if (leads_to.kind == PathInfo::Kind::kRegular &&
+        std::find(touched_.begin(), touched_.end(), leads_to.id) != touched_.end()) {
+      throw RunError{error_text::kFileAlreadyOpen, {role, FileOp::kOpen}};
+    }
+    if (there.kind != PathInfo::Kind::kMissing) {
+      const int error_number = at.folder.Remove(at.entry);
+      if (error_number != 0) {
+        throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+      }
+    }
+    int error_number = 0;
+    std::optional<HostFile> file =
+        at.folder.CreateFile(at.entry, HostFile::Access::kReadWrite,
+                             NewFileMode() & kNoGroupOrOtherWrite, role, error_number);
+    if (!file) {
+      // Someone made an entry of that name since it was removed: it is removed again.
+      if (error_number == EEXIST && attempt < kCreateAttempts) continue;
+      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    }
+    Remember(*file);
+    Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+    scratch.reader.emplace(file->DuplicateAt(0, FileOp::kOpen));
+    scratch.folder.emplace(std::move(at.folder));
+    scratch.entry = std::move(at.entry);
+    return std::move(*file);
+  }
+}
+
+HostFile RunFiles::ReopenOutput(std::string_view /*name*/, FileRole role) {
+  Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+  if (!scratch.reader) throw RunError{error_text::kFileNotFound, {role, FileOp::kReopen}};
+  HostFile file = scratch.reader->DuplicateAt(0, FileOp::kReopen);
+  scratch.reader.reset();
+  file.SetCloseOp(FileOp::kCloseRead);
+  return file;
+}
+
+void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names) {
+  constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
+  std::vector<std::thread> deleting;
+  deleting.reserve(names.size());
+  for (const auto& [name, role] : names) {
+    Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+    if (!scratch.folder) continue;  // not made by this run: nothing of the run's to delete
+    const HostFolder& folder = *scratch.folder;
+    const std::string& entry = scratch.entry;
+    try {
+      if (folder.Look(entry, role, FileOp::kName).size >= kLargeFile) {
+        deleting.emplace_back([&folder, &entry] { folder.Remove(entry); });
+        continue;
+      }
+    } catch (const RunError&) {
+      // An entry that cannot be looked at now is deleted here, as a small file is.
+    } catch (const std::system_error&) {
+      // No thread to be had: deleted here, as a small file is.
+    }
+    folder.Remove(entry);
+  }
+  for (std::thread& thread : deleting) thread.join();
+}
+
+HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {
+  Subject& subject = subjects_[static_cast<std::size_t>(role)];
+  subject = {std::string(name), {}, {}};
+  HostLocation at = pelmar::Locate(folder_, name, role, last, &listings_);
+  subject.path =
+      at.path.starts_with('/') || folder_path_.empty() ? at.path : folder_path_ + "/" + at.path;
+  return at;
+}
+
+RunFiles::Subject RunFiles::Describe(FileRole role) const {
+  Subject subject = subjects_[static_cast<std::size_t>(role)];
+  if (!subject.name.empty()) subject.note = DosNameNote(subject.name);
+  return subject;
+}
+
+PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op) const {
+  const PathInfo info = LookAt(path, role, op);
+  RequireRegularFile(info.kind, role, op);
+  if (info.kind != PathInfo::Kind::kMissing &&
+      std::find(touched_.begin(), touched_.end(), info.id) != touched_.end()) {
+    throw RunError{error_text::kFileAlreadyOpen, {role, op}};
+  }
+  return info;
+}
+
+void RunFiles::RequireUntouched(const HostFile& file, FileOp op) const {
+  if (std::find(touched_.begin(), touched_.end(), file.Id()) != touched_.end()) {
+    throw RunError{error_text::kFileAlreadyOpen, {file.role(), op}};
+  }
+}
+
+std::string RunFiles::HostPathOf(std::string_view name, FileRole role) {
+  return Locate(name, role, LastLink::kKeep).path;
+}
+
+void RunFiles::Remember(const HostFile& file) {
+  const FileId id = file.Id();
+  if (std::find(touched_.begin(), touched_.end(), id) == touched_.end()) touched_.push_back(id);
+}
+
+}  // namespace pelmar

@@ -1,0 +1,107 @@
+// The files of one run: how each is opened, which ones the run has touched, and its lock.
+#ifndef PELMAR_HOST_RUN_FILES_H_
+#define PELMAR_HOST_RUN_FILES_H_
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/file_name.h"
+#include "host/host_file.h"
+
+namespace pelmar {
+
+// Every file a run reads or writes goes through one RunFiles, which the run owns. It opens
+// the current folder once, and every name of the run is looked up from that folder, every
+// file opened, created and deleted relative to the folder that holds it (see Locate() for
+// the links it follows). It keeps the run's files distinct: an output that is, through any
+// name, case or link, the same file as one the run has already read or written is refused
+// with "File already open" before anything is emptied. Names are DOS names (see
+// file_name.h).
+class RunFiles {
+ public:
+  // Opens the current folder. Throws RunError at {kConfig, kOpen} when it cannot.
+  RunFiles();
+  ~RunFiles();
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+
+  // Opens the existing regular file `name` for reading, as it is now: what is written to it
+  // later is not read. Throws RunError at {role, kName} for the name, and at {role, kOpen}:
+  // "File not found", "Path/File access error" for a directory, "Device unavailable" for a
+  // FIFO, a device or a socket, "Permission denied" for a link the run does not follow.
+  HostFile OpenInput(std::string_view name, FileRole role);
+
+  // Keeps every other run of the folder out until this one ends: an exclusive lock on the
+  // run's folder itself, which replacing PELMAR.CFG does not change. Throws RunError
+  // "Permission denied" at {role, kLock} when another run holds it. Where the file system
+  // has no locks, the run goes on without one. The host drops the lock when the process
+  // ends, however it ends.
+  void LockRun(FileRole role);
+
+  // Creates the scratch file `name` in the run's folder, new, for writing and reading
+  // back: an entry of that name (a link among them, which is never followed) is removed
+  // first, and the file is created so that no other entry can take its place. Throws RunError at
+  // {role, kOpen}: "File already open" for a file the run has touched, "Path/File access error" for
+  // a folder, "Device unavailable" for a FIFO, a device or a socket, and the host's error for an
+  // entry that cannot be removed or a file that cannot be created.
+  HostFile CreateOutput(std::string_view name, FileRole role);
+
+  // The scratch file `name` that this run created, to read back from its start through the
+  // descriptor it was created with: never the name opened again. Throws RunError at
+  // {role, kReopen}.
+  HostFile ReopenOutput(std::string_view name, FileRole role);
+
+  // Deletes each of the scratch files `names` that this run created; a delete that fails
+  // leaves its file. Large files are deleted at once, on threads of their own, since
+  // deleting one takes a while as its pages are given back.
+  void DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names);
+
+  // Where the DOS name `name` leads from the run's folder, each folder listed at most once
+  // in the run. Throws RunError as Locate() does.
+  HostLocation Locate(std::string_view name, FileRole role, LastLink last);
+
+  // What is at the host path `path` of an output, checked as CreateOutput checks it
+  // before the file is opened; throws RunError at {role, op} as CreateOutput does. For a
+  // look that changes nothing (pelmar-check).
+  PathInfo CheckOutput(const std::string& path, FileRole role, FileOp op) const;
+  // Throws "File already open" at {role, op} when `file` is one the run has touched.
+  void RequireUntouched(const HostFile& file, FileOp op) const;
+  // Counts `file` among the files the run has touched.
+  void Remember(const HostFile& file);
+  // The host path of the DOS name `name`, each folder listed at most once in the run.
+  std::string HostPathOf(std::string_view name, FileRole role);
+
+  // What a failure of the file `role` is about, for the sysop: the name as written, the
+  // full host path where the run found where it leads, and how the DOS rules read the name
+  // where they rejected or changed it (see DosNameNote()). Empty for a role the run has
+  // not named.
+  struct Subject {
+    std::string name;
+    std::string path;
+    std::string note;
+  };
+  Subject Describe(FileRole role) const;
+
+ private:
+  struct Scratch {
+    std::optional<HostFolder> folder;
+    std::string entry;
+    std::optional<HostFile> reader;  // the descriptor it was created with, kept to read back
+  };
+
+  HostFolder folder_;
+  std::string folder_path_;  // the run's folder on the host, for the sysop to read
+  std::vector<FileId> touched_;
+  std::array<Subject, 7> subjects_;  // by role
+  DirectoryListings listings_;
+  std::array<Scratch, 7> scratch_;  // by role
+};
+
+}  // namespace pelmar
+
+#endif  // PELMAR_HOST_RUN_FILES_H_

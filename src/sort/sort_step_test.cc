@@ -1,0 +1,345 @@
+#include "sort/sort_step.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/scratch.h"
+#include "testing/temp_dir.h"
+#include "text/line_writer.h"
+#include "host/run_files.h"
+
+namespace pelmar {
+namespace {
+
+// The program's own size for a thread of the sort.
+constexpr std::size_t kSortBytes = ParallelSizes{}.sort_bytes;
+
+using testing::DosLines;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+
+// `lines` in the order of their bytes taken as unsigned values (as memcmp takes them), a
+// line before the longer lines that begin with it.
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+    const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return order != 0 ? order < 0 : a.size() < b.size();
+  });
+  return lines;
+}
+
+// The same numbers, and lines, on every run.
+class Numbers {
+ public:
+  std::size_t Next(std::size_t below) {
+    x_ = x_ * 1103515245u + 12345u;
+    return (x_ >> 8) % below;
+  }
+  // A line of `length` bytes drawn from `bytes`: a stretch of a long run of them.
+  std::string Line(std::size_t length, const std::string& bytes) {
+    std::string& run = runs_[bytes];
+    while (run.size() < kRun) run += bytes[Next(bytes.size())];
+    return run.substr(Next(kRun - length + 1), length);
+  }
+
+ private:
+  static constexpr std::size_t kRun = std::size_t{1} << 16;
+  std::uint32_t x_ = 12345;
+  std::map<std::string, std::string> runs_;
+};
+
+TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"registration before name",
+       {"2120012Alpha", "2120007Zulu"},
+       {"2120007Zulu", "2120012Alpha"}},
+      {"equal area and registration: by name",
+       {"2120012Mike", "2120012Bravo", "2120012Kilo"},
+       {"2120012Bravo", "2120012Kilo", "2120012Mike"}},
+      {"area code first",
+       {"4150001A", "2129999Z", "3120500M"},
+       {"2129999Z", "3120500M", "4150001A"}},
+      {"upper case before lower case", {"212b", "212B", "212a"}, {"212B", "212a", "212b"}},
+      {"bytes above 127 after ASCII",
+       {"212\x82", "212z", "212\xdb"},
+       {"212z", "212\x82", "212\xdb"}},
+      {"a high byte does not outrank an earlier byte",
+       {"4150001A", "2120001\x82"},
+       {"2120001\x82", "4150001A"}},
+      {"a prefix comes first",
+       {"21200071", "2120007", "212000"},
+       {"212000", "2120007", "21200071"}},
+      {"a prefix before its longer lines, and those before a higher byte",
+       {"B", "AB", "A"},
+       {"A", "AB", "B"}},
+      {"lines equal in their first eight bytes",
+       {"12345678b", "12345678", "12345678a"},
+       {"12345678", "12345678a", "12345678b"}},
+      {"a byte 1 after a short line's end", {"AB\x01", "AB", "A\x01"}, {"A\x01", "AB", "AB\x01"}},
+      {"duplicates are kept", {"212B", "212A", "212B"}, {"212A", "212B", "212B"}},
+      {"empty lines first", {"212A", "", "1"}, {"", "1", "212A"}},
+      {"an empty work file", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(c.in));
+    SortWorkFile(files);
+    EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(c.out));
+    EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines(c.in)) << "the work file is left as it was";
+  }
+}
+
+// Random lines, many sharing their first bytes: a work file below the size that is sorted
+// on several threads, and one large enough for four of them.
+TEST(SortStepTest, ManyLinesComeOutSorted) {
+  for (const std::size_t size : {std::size_t{200000}, 4 * kSortBytes}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    ScopedTempDir dir;
+    std::vector<std::string> lines;
+    std::uint32_t x = 12345;
+    for (std::size_t bytes = 0; bytes < size; bytes += lines.back().size() + 2) {
+      x = x * 1103515245u + 12345u;
+      lines.push_back(std::to_string(x % 1000) +
+                      std::string(x % 7, static_cast<char>('A' + x % 26)) +
+                      (x % 3 == 0 ? "\xe9" : ""));
+    }
+    RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(lines));
+    SortWorkFile(files);
+    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(lines))) << "not in order";
+  }
+}
+
+// What a work file holds, and the lines it reads as.
+struct WorkFile {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+// Lines from `line` until the file, each line with CR LF, has `size` bytes: the last line
+// is cut or padded to make it so.
+WorkFile DosFileOf(std::size_t size, const std::function<std::string()>& line) {
+  WorkFile file;
+  for (;;) {
+    std::string next = line();
+    if (file.bytes.size() + next.size() + 2 > size) {
+      next.resize(size - std::min(size, file.bytes.size() + 2), '~');
+      if (file.bytes.size() + 2 <= size) {
+        file.lines.push_back(next);
+        file.bytes += next + "\r\n";
+      }
+      return file;
+    }
+    file.lines.push_back(next);
+    file.bytes += next + "\r\n";
+  }
+}
+
+// Work files large enough to be read, sorted and written on several threads, with what
+// can go wrong at the seams: where the file is cut into pieces, where the lines are cut
+// into parts, and where the sorted file is cut into blocks.
+TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
+  constexpr std::size_t kTwoThreads = 2 * kSortBytes;
+  constexpr std::size_t kLarge = 3 * kSortBytes;
+  const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+  const std::string kHigh = "AZaz09 \x01\x7f\x80\x82\xdb\xe9\xfe\xff";
+  Numbers numbers;
+  auto word = [&] { return numbers.Line(1 + numbers.Next(60), kLetters); };
+  const struct {
+    const char* name;
+    std::function<WorkFile()> make;
+  } cases[] = {
+      {"one byte short of the size for two threads",
+       [&] { return DosFileOf(kTwoThreads - 1, word); }},
+      {"the size for two threads", [&] { return DosFileOf(kTwoThreads, word); }},
+      {"many threads", [&] { return DosFileOf(8 * kSortBytes, word); }},
+      {"lines that share their first 60 bytes",
+       [&] {
+         const std::string shared(60, 'S');
+         return DosFileOf(kLarge, [&] { return shared + numbers.Line(numbers.Next(4), "ab"); });
+       }},
+      {"one line over and over",
+       [&] { return DosFileOf(kTwoThreads, [] { return std::string("2120007The Same Board"); }); }},
+      {"bytes above 127, first bytes among them",
+       [&] {
+         return DosFileOf(kTwoThreads, [&] { return numbers.Line(1 + numbers.Next(30), kHigh); });
+       }},
+      {"empty lines and lines shorter than eight bytes",
+       [&] {
+         return DosFileOf(kTwoThreads, [&] { return numbers.Line(numbers.Next(10), "AB\x01"); });
+       }},
+      {"a last line without CR LF",
+       [&] {
+         WorkFile file = DosFileOf(kLarge, word);
+         file.bytes += "0 the last line";
+         file.lines.push_back("0 the last line");
+         return file;
+       }},
+      {"NUL bytes are dropped",
+       [&] {
+         WorkFile file;
+         while (file.bytes.size() < kLarge) {
+           const std::string line = word();
+           file.lines.push_back(line);
+           file.bytes += std::string(numbers.Next(3), '\0') + line.substr(0, 2) +
+                         std::string(numbers.Next(2), '\0') +
+                         line.substr(std::min<std::size_t>(2, line.size())) + "\r\n";
+         }
+         return file;
+       }},
+      {"a Ctrl-Z past the first megabyte ends the file",
+       [&] {
+         WorkFile file = DosFileOf(kLarge, word);
+         // The byte 26 comes one byte into a line; the lines after it are not read.
+         const std::size_t start = file.bytes.find("\r\n", file.bytes.size() * 3 / 4) + 2;
+         std::size_t before = 0;
+         for (std::size_t at = 0; (at = file.bytes.find("\r\n", at)) < start; at += 2) ++before;
+         file.lines.resize(before);
+         file.lines.push_back(file.bytes.substr(start, 1));
+         file.bytes[start + 1] = 26;
+         return file;
+       }},
+      {"a DOS file with lone CRs and LF bytes in its lines",
+       [&] {
+         WorkFile file;
+         while (file.bytes.size() < kLarge) {
+           std::string line = word();
+           if (numbers.Next(4) == 0) line += "\n" + word();
+           file.lines.push_back(line);
+           file.bytes += line + (numbers.Next(3) == 0 ? "\r" : "\r\n");
+         }
+         return file;
+       }},
+      {"a Unix text file",
+       [&] {
+         WorkFile file;
+         while (file.bytes.size() < kLarge) {
+           file.lines.push_back(word());
+           file.bytes += file.lines.back() + "\n";
+         }
+         return file;
+       }},
+      // 65 bytes a line in OUTPLM.DAT, where a block is 64 bytes more than a multiple of
+      // 65: the first block ends between a line's CR and LF, the second before a CR, the
+      // third inside a line.
+      {"lines cut where the sorted file's blocks end",
+       [&] {
+         static_assert(LineWriter::kBufferSize % 65 == 64);
+         WorkFile file;
+         while (file.bytes.size() < kLarge) {
+           file.lines.push_back(numbers.Line(63, kLetters));
+           file.bytes += file.lines.back() + "\r\n";
+         }
+         return file;
+       }},
+      {"lines longer than a block",
+       [&] {
+         return DosFileOf(kLarge, [&] {
+           return numbers.Next(50) == 0 ? std::string(LineWriter::kBufferSize + 7, 'L') + word()
+                                        : word();
+         });
+       }},
+      {"a line of more than 16 MiB",
+       [&] {
+         WorkFile file = DosFileOf(kLarge, word);
+         const std::string long_line = "M" + std::string((std::size_t{1} << 24) + 5, 'm') + "M";
+         file.lines.push_back(long_line);
+         file.bytes += long_line + "\r\n";
+         file.lines.push_back(long_line + "!");
+         file.bytes += long_line + "!\r\n";
+         return file;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const WorkFile file = c.make();
+    RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, file.bytes);
+    SortWorkFile(files);
+    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(file.lines))) << "not in order";
+    EXPECT_TRUE(ReadFile("OUTPLM.BAK") == file.bytes) << "the work file is not as it was";
+  }
+}
+
+// While it lives, a write that would make a file longer than `bytes` fails as on a full
+// disk, after writing what fits.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  void (*handler_)(int);
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+// A write that the disk cannot take is reported with its place, and OUTPLM.DAT keeps
+// exactly the sorted lines that fitted, whether one thread wrote it or several did.
+TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
+  const struct {
+    const char* name;
+    std::size_t work_file;
+    rlim_t limit;
+  } cases[] = {
+      {"one thread", kSortBytes, 3 * LineWriter::kBufferSize / 2 + 7},
+      {"several threads", 4 * kSortBytes, 5 * kSortBytes / 2 + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    Numbers numbers;
+    const WorkFile file = DosFileOf(c.work_file, [&] { return numbers.Line(20, "0123456789"); });
+    RunFiles files;
+    testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, file.bytes);
+    const std::string sorted = DosLines(Sorted(file.lines));
+
+    std::optional<RunError> failure;
+    {
+      const FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.set());
+      try {
+        SortWorkFile(files);
+      } catch (const RunError& error) {
+        failure = error;
+      }
+    }
+    ASSERT_TRUE(failure.has_value()) << "the limit was not met";
+    EXPECT_EQ(failure->text, error_text::kDiskFull);
+    EXPECT_EQ(failure->place.file, FileRole::kSortedFile);
+    EXPECT_EQ(failure->place.op, FileOp::kWrite);
+    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == sorted.substr(0, c.limit))
+        << "OUTPLM.DAT is not the sorted lines that fitted";
+  }
+}
+
+}  // namespace
+}  // namespace pelmar

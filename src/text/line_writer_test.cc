@@ -1,0 +1,156 @@
+#include "text/line_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "testing/temp_dir.h"
+#include "text/line_reader.h"
+#include "host/run_files.h"
+
+namespace pelmar {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
+  ScopedTempDir dir;
+  WriteFile("OUT.TXT", "an older and much longer content that must go away");
+  // Longer than the buffer, so it is written past it, and never wrapped.
+  const std::string long_line(LineWriter::kBufferSize + 1000, '\xdb');
+  {
+    RunFiles files;
+    LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile));
+    out.Write("A");
+    out.Write(
+        "\xb3"
+        "B");
+    out.EndLine();
+    out.EndLine();
+    out.Write(long_line);
+    out.EndLine();
+    out.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT.TXT"),
+            "A\xb3"
+            "B\r\n\r\n" +
+                long_line + "\r\n");
+  EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"OUT.TXT"})
+      << "an existing file is rewritten under its own name";
+}
+
+TEST(LineWriterTest, NewFileGetsTheUpperCaseName) {
+  ScopedTempDir dir;
+  RunFiles files;
+  LineWriter out(files.CreateOutput("support.bbs", FileRole::kDisplayFile));
+  out.Close();
+  EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"SUPPORT.BBS"});
+}
+
+TEST(LineWriterTest, WriterLeftOpenByAFailureKeepsWhatWasWritten) {
+  ScopedTempDir dir;
+  {
+    RunFiles files;
+    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile));
+    out.Write("finished line");
+    out.EndLine();
+    out.Write("half");
+  }
+  EXPECT_EQ(ReadFile("OUT.TXT"), "finished line\r\nhalf");
+}
+
+// Bytes handed over without a copy go to the file in turn with the copied ones, however
+// the two are mixed, also once the file is written by a thread of its own; and the caller
+// may reuse them once they are written.
+TEST(LineWriterTest, OwnedBytesAreWrittenInTurnWithCopiedOnes) {
+  ScopedTempDir dir;
+  std::string expected;
+  {
+    RunFiles files;
+    LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile));
+    std::string owned;
+    for (std::size_t round = 0; round < 6; ++round) {
+      const std::string copied = "copied " + std::to_string(round);
+      out.Write(copied);
+      out.EndLine();
+      expected += copied + "\r\n";
+      // The first block is written at once; larger ones go by the thread.
+      owned.assign(round == 0 ? 10 : LineWriter::kBufferSize + 7 * round,
+                   static_cast<char>('a' + round));
+      const std::uint64_t ticket = out.WriteOwned(owned);
+      expected += owned;
+      out.WaitWritten(ticket);
+      owned.assign(owned.size(), '!');  // no longer the writer's
+    }
+    out.Write("last");
+    expected += "last";
+    out.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT.TXT"), expected);
+}
+
+// A file of many buffers is written on a thread of its own: a write that fails there is
+// reported with its place, and the file holds exactly what it would hold without the
+// thread, every byte before the failing write and the part of it that fitted. The same
+// holds for bytes handed over without a copy.
+TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
+  constexpr rlim_t kLimit = 5 * LineWriter::kBufferSize / 2;
+  std::string expected;
+  for (int i = 0; expected.size() < 4 * LineWriter::kBufferSize; ++i) {
+    expected += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+    expected += "\r\n";
+  }
+  for (const bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "handed over in blocks" : "copied line by line");
+    ScopedTempDir dir;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<RunError> failure;
+    try {
+      RunFiles files;
+      LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile));
+      if (owned) {
+        constexpr std::size_t kBlock = 100000;
+        std::uint64_t ticket = 0;
+        for (std::size_t start = 0; start < expected.size(); start += kBlock) {
+          ticket = out.WriteOwned(std::string_view(expected).substr(start, kBlock));
+        }
+        out.WaitWritten(ticket);
+      } else {
+        std::size_t start = 0;
+        while (start < expected.size()) {
+          const std::size_t end = expected.find("\r\n", start);
+          out.Write(std::string_view(expected).substr(start, end - start));
+          out.EndLine();
+          start = end + 2;
+        }
+      }
+      out.Close();
+    } catch (const RunError& error) {
+      failure = error;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+
+    ASSERT_TRUE(failure.has_value()) << "the limit was not met";
+    EXPECT_EQ(failure->text, error_text::kDiskFull);
+    EXPECT_EQ(failure->place.file, FileRole::kSortedFile);
+    EXPECT_EQ(failure->place.op, FileOp::kWrite);
+    const std::string got = ReadFile("BIG.TXT").value_or("");
+    EXPECT_EQ(got.size(), kLimit);
+    EXPECT_TRUE(expected.starts_with(got)) << "the file is not what was written";
+  }
+}
+
+}  // namespace
+}  // namespace pelmar

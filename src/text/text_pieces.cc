@@ -1,0 +1,304 @@
+#include "text/text_pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "text/text_bytes.h"
+
+namespace pelmar {
+
+namespace {
+
+// Where a piece may end after the line end that `at` (an LF of a Unix text, a CR of a DOS
+// one) begins, as NextCut says; 0 where it may not.
+std::size_t CutAfter(std::string_view text, std::size_t at, LineReader::LineEnds line_ends) {
+  if (line_ends == LineReader::LineEnds::kUnix) return at + 1;
+  // A CR right after an LF may be data; the byte after a CR decides whether it is taken.
+  if (at == 0 || text[at - 1] == kLf || at + 1 >= text.size()) return 0;
+  return text[at + 1] == kLf ? at + 2 : at + 1;
+}
+
+char LineEndByte(LineReader::LineEnds line_ends) {
+  return line_ends == LineReader::LineEnds::kUnix ? kLf : kCr;
+}
+
+}  // namespace
+
+std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
+  const char end_byte = LineEndByte(line_ends);
+  for (std::size_t at = text.find(end_byte, from); at != std::string_view::npos;
+       at = text.find(end_byte, at + 1)) {
+    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
+  }
+  return text.size();
+}
+
+namespace {
+
+// The last such place in `text`, or 0.
+std::size_t LastCut(std::string_view text, LineReader::LineEnds line_ends) {
+  const char end_byte = LineEndByte(line_ends);
+  for (std::size_t at = text.rfind(end_byte); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : text.rfind(end_byte, at - 1)) {
+    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
+  }
+  return 0;
+}
+
+// One part of a segment read: how many bytes came, where its first Ctrl-Z is, and the
+// failure of its read, kept until the reading gets to it in file order.
+struct ReadPart {
+  std::size_t got = 0;
+  std::size_t end_of_file = std::string_view::npos;
+  std::exception_ptr failure;
+};
+
+// Where a segment's text lies in one half of the buffer: what was left of the segment
+// before sits right in front of the place the new bytes are read to, which starts a page.
+struct Half {
+  char* read_to;        // a segment's room, after a segment's room for `kept`
+  std::size_t kept;     // bytes before read_to, the rest of the segment before
+  std::uint64_t start;  // the file offset of the text's first byte
+  std::string_view text;
+  bool at_end;  // the text is all the file has left before its end or a Ctrl-Z
+};
+
+// Reads part `part` of the segment at `offset`, in parts of `read_part` bytes. A segment is
+// read in parts, all at once on the pool's threads: copies out of the page cache into
+// page-aligned memory, several at a time, run far faster than one thread copying a whole
+// segment.
+void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::size_t read_part,
+                std::size_t part, ReadPart& result) {
+  try {
+    char* data = half.read_to + part * read_part;
+    result.got = host.ReadAt(data, read_part, offset + part * read_part);
+    const void* end_of_file = std::memchr(data, kEndOfFile, result.got);
+    result.end_of_file =
+        end_of_file == nullptr
+            ? std::string_view::npos
+            : static_cast<std::size_t>(static_cast<const char*>(end_of_file) - data);
+  } catch (...) {
+    result.failure = std::current_exception();
+  }
+}
+
+// Puts together the text of `half` from its parts of `read_part` bytes as a reader of one
+// line at a time would have found it: the parts up to the first that came short (the end of
+// the file) or holds a Ctrl-Z, which ends the text. Throws the failure of the first part
+// read that failed before that end; none after it counts.
+void Assemble(Half& half, const std::vector<ReadPart>& parts, std::size_t read_part) {
+  std::size_t got = 0;
+  std::size_t end_of_file = std::string_view::npos;
+  for (const ReadPart& part : parts) {
+    if (part.failure) std::rethrow_exception(part.failure);
+    if (part.end_of_file != std::string_view::npos) {
+      end_of_file = got + part.end_of_file;
+      got += part.got;
+      break;
+    }
+    got += part.got;
+    if (part.got < read_part) break;
+  }
+  half.at_end = got == 0 || end_of_file != std::string_view::npos;
+  half.text = std::string_view(half.read_to - half.kept, half.kept + std::min(got, end_of_file));
+}
+
+// The threads of a pool kept at work through a whole file in one round of the pool: they
+// take the tasks of one segment after those of the segment before, and wait for the next
+// segment's by looking for a while before they sleep. A round of the pool for every
+// segment would wake every thread for every segment, which costs more than the work of a
+// small piece.
+class Crew {
+ public:
+  // Calls `task(i)` for every i in [0, count) on the threads serving and on the caller's,
+  // and returns when all calls have returned. When a call throws, the calls not yet begun
+  // are skipped and the first exception is thrown here. Called by one thread only.
+  void Run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    assert(count <= 0xffffffff);
+    if (count == 0) return;
+    task_ = &task;
+    failure_ = nullptr;
+    failed_.store(false, std::memory_order_relaxed);
+    left_.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
+    claims_.store(std::uint64_t{count} << 32, std::memory_order_release);
+    rounds_.fetch_add(1, std::memory_order_release);
+    rounds_.notify_all();
+    Take();
+    for (std::uint32_t left = left_.load(std::memory_order_acquire); left != 0;
+         left = left_.load(std::memory_order_acquire)) {
+      AwaitChange(left_, left);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Takes part in every round until Close().
+  void Serve() {
+    std::uint32_t seen = 0;
+    for (;;) {
+      seen = AwaitChange(rounds_, seen);
+      if (closed_.load(std::memory_order_acquire)) return;
+      Take();
+    }
+  }
+
+  // Ends Serve() on every thread.
+  void Close() {
+    closed_.store(true, std::memory_order_release);
+    rounds_.fetch_add(1, std::memory_order_release);
+    rounds_.notify_all();
+  }
+
+ private:
+  // How long a thread looks for a change before it sleeps: longer than the caller's work
+  // between two rounds takes, as a rule.
+  static constexpr std::chrono::microseconds kLookFor{50};
+
+  // Waits until `value` is no longer `old`, and returns what it is then.
+  static std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
+    const auto give_up = std::chrono::steady_clock::now() + kLookFor;
+    do {
+      for (int look = 0; look < 64; ++look) {
+        const std::uint32_t now = value.load(std::memory_order_acquire);
+        if (now != old) return now;
+      }
+      std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < give_up);
+    value.wait(old, std::memory_order_acquire);
+    return value.load(std::memory_order_acquire);
+  }
+
+  // Calls the tasks nobody has taken yet. A claim is the number of tasks (high half) and
+  // the next task to take (low half) in one word, so that a thread still taking from a
+  // round that has ended finds nothing, never a task of the next round twice.
+  void Take() {
+    for (;;) {
+      const std::uint64_t claim = claims_.fetch_add(1, std::memory_order_acq_rel);
+      const std::size_t count = claim >> 32;
+      const std::size_t i = claim & 0xffffffff;
+      if (i >= count) return;
+      if (!failed_.load(std::memory_order_acquire)) {
+        try {
+          (*task_)(i);
+        } catch (...) {
+          std::lock_guard lock(mutex_);
+          if (!failure_) failure_ = std::current_exception();
+          failed_.store(true, std::memory_order_release);
+        }
+      }
+      if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) left_.notify_all();
+    }
+  }
+
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::atomic<std::uint64_t> claims_{0};
+  std::atomic<std::uint32_t> left_{0};  // calls of the round that have not returned
+  std::atomic<std::uint32_t> rounds_{0};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> closed_{false};
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+};
+
+// Reads `file` in segments of `segment` bytes, in parts of `read_part`, as TextPieces::Read
+// says, in `text_memory` (four segments long), each round of work run by `rounds`.
+void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
+                  std::size_t max_pieces, LineReader& file, Crew& rounds,
+                  const std::function<void(std::size_t, LineReader&)>& read,
+                  const std::function<void(std::size_t)>& done,
+                  const std::function<void(LineReader&)>& rest) {
+  const LineReader::LineEnds line_ends = file.line_ends();
+  HostFile& host = file.file();
+  Half halves[2] = {{text_memory + segment, 0, 0, {}, false},
+                    {text_memory + 3 * segment, 0, 0, {}, false}};
+  const std::size_t read_parts = segment / read_part;
+  std::vector<ReadPart> parts(read_parts);
+  std::vector<std::size_t> cuts;
+
+  // The next segment is read while the pieces of this one are worked on, in the same rounds.
+  rounds.Run(read_parts, [&](std::size_t part) {
+    ReadPartAt(host, halves[0], 0, read_part, part, parts[part]);
+  });
+  Assemble(halves[0], parts, read_part);
+  for (int current = 0;; current = 1 - current) {
+    Half& half = halves[current];
+    Half& next = halves[1 - current];
+    const std::string_view text = half.text;
+    assert(half.kept < segment && "what is left of a segment has no line start");
+    const std::size_t usable = half.at_end ? text.size() : LastCut(text, line_ends);
+    if (usable == 0) {
+      LineReader remaining(host.DuplicateAt(half.start), line_ends);
+      rest(remaining);
+      return;
+    }
+
+    const std::string_view ready = text.substr(0, usable);
+    cuts.assign(1, 0);
+    for (std::size_t p = 1; p < max_pieces; ++p) {
+      const std::size_t cut =
+          NextCut(ready, std::max(cuts.back(), usable * p / max_pieces), line_ends);
+      if (cut >= usable) break;
+      cuts.push_back(cut);
+    }
+    cuts.push_back(usable);
+    const std::size_t pieces = cuts.size() - 1;
+
+    const std::size_t reads = half.at_end ? 0 : read_parts;
+    if (reads > 0) {
+      next.kept = text.size() - usable;
+      next.start = half.start + usable;
+      std::memcpy(next.read_to - next.kept, text.data() + usable, next.kept);
+      parts.assign(read_parts, {});
+    }
+    const std::uint64_t read_from = half.start + text.size();
+    // The reads come first, so that the pieces, which are shorter, even out the round.
+    rounds.Run(reads + pieces, [&](std::size_t i) {
+      if (i < reads) {
+        ReadPartAt(host, next, read_from, read_part, i, parts[i]);
+        return;
+      }
+      const std::size_t p = i - reads;
+      LineReader piece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), line_ends, host.role());
+      read(p, piece);
+    });
+    done(pieces);
+    if (reads == 0) return;
+    Assemble(next, parts, read_part);
+  }
+}
+
+}  // namespace
+
+TextPieces::TextPieces(std::size_t pieces, std::size_t segment, std::size_t read_part)
+    : text_(4 * segment), pieces_(pieces), segment_(segment), read_part_(read_part) {
+  assert(read_part > 0 && segment > 0 && segment % read_part == 0);
+}
+
+void TextPieces::Read(LineReader& file, WorkerPool& pool,
+                      const std::function<void(std::size_t, LineReader&)>& read,
+                      const std::function<void(std::size_t)>& done,
+                      const std::function<void(LineReader&)>& rest) {
+  // The caller's thread leads the round, reading the segments and calling done() and
+  // rest(); the pool's other threads serve the crew.
+  Crew crew;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool led = false;
+  pool.Run(pool.threads(), [&](std::size_t) {
+    if (std::this_thread::get_id() != caller) return crew.Serve();
+    if (led) return;  // a call left over once the reading has ended
+    led = true;
+    struct CloseAtEnd {
+      Crew& crew;
+      ~CloseAtEnd() { crew.Close(); }
+    } close_at_end{crew};
+    ReadSegments(text_.data(), segment_, read_part_, pieces_, file, crew, read, done, rest);
+  });
+}
+
+}  // namespace pelmar

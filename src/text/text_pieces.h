@@ -1,0 +1,63 @@
+// Reading a large text file on several threads: in segments, each cut into pieces where a
+// line starts, the pieces read at once and their results taken in file order.
+#ifndef PELMAR_TEXT_TEXT_PIECES_H_
+#define PELMAR_TEXT_TEXT_PIECES_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "host/aligned_buffer.h"
+#include "text/line_reader.h"
+#include "threads/parallel.h"
+
+namespace pelmar {
+
+// The memory the reading works in, taken before it starts (it may throw std::bad_alloc):
+// room for the text of two segments, one being read while the other's pieces are worked on.
+// What is left of a segment after its last line start is less than a segment (a segment
+// without a line start ends the reading in segments), so two segments hold the text.
+class TextPieces {
+ public:
+  // Segments of `segment` bytes, read in parts of `read_part` bytes at once (a segment is
+  // a whole number of them), are cut into at most `pieces` pieces.
+  TextPieces(std::size_t pieces, std::size_t segment, std::size_t read_part);
+  std::size_t pieces() const { return pieces_; }
+  std::size_t segment() const { return segment_; }
+
+  // Calls `read(p, lines)` for the pieces of every segment of what `file` has left, a
+  // reader of each piece's lines in `lines`, on the threads of `pool`; after each segment,
+  // `done(n)` on the caller's thread, n being the number of its pieces, which were given
+  // 0 to n - 1 in file order. The first Ctrl-Z ends the file wherever it is: nothing
+  // beyond it is handed out, and a read that failed beyond it is not reported, on any
+  // number of threads, as a reader of one line at a time never gets there. A line longer than a
+  // segment (or a long run of NUL bytes) hands the rest of the file, from that line's start, to
+  // `rest` as one reader and ends the reading, so that no more of it than one line is ever held.
+  // `file`'s line ends must have been decided (see LineReader::line_ends()); its reader is left
+  // where it stood. The whole file is read in a single round of `pool`, not one for every segment:
+  // the threads go from the pieces of one segment to the next without being woken for each, which
+  // pays where the pieces are quickly done. `read`, `done` and `rest` run inside that round and
+  // must not start one of `pool` themselves.
+  void Read(LineReader& file, WorkerPool& pool,
+            const std::function<void(std::size_t, LineReader&)>& read,
+            const std::function<void(std::size_t)>& done,
+            const std::function<void(LineReader&)>& rest);
+
+ private:
+  AlignedBuffer text_;
+  std::size_t pieces_;
+  std::size_t segment_;
+  std::size_t read_part_;
+};
+
+// The first place in (from, size) of `text` where a piece may end so that the next one
+// starts a line, or `size` when there is none. In a Unix text file that is after any LF.
+// In a DOS one it is after a CR whose byte before is not an LF (such a CR ends a line
+// whatever came before it) and whose byte after is in `text`: after that byte when it is
+// the LF the CR takes with it, else right after the CR. So a text of CR line ends alone is
+// cut as one of CR LF ones is.
+std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_TEXT_TEXT_PIECES_H_
