@@ -12,12 +12,12 @@
 #include "bench/scratch_folder.h"
 #include "display/frame.h"
 #include "display/pagination.h"
+#include "host/run_files.h"
 #include "select/board_format.h"
 #include "select/select.h"
 #include "sort/sort_step.h"
 #include "stage/stage.h"
 #include "text/line_reader.h"
-#include "host/run_files.h"
 
 namespace pelmar::bench {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "text_model.h"
 #include "host/run_error.h"
+#include "text_model.h"
 #include "work_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

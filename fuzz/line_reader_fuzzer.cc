@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text_model.h"
-#include "text/line_reader.h"
-#include "threads/parallel.h"
 #include "host/run_files.h"
+#include "text/line_reader.h"
 #include "text/text_pieces.h"
+#include "text_model.h"
+#include "threads/parallel.h"
 #include "work_folder.h"
 
 namespace {

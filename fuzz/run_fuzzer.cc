@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "display/frame.h"
+#include "host/file_name.h"
 #include "run/run.h"
 #include "text_model.h"
-#include "host/file_name.h"
 #include "work_folder.h"
 
 namespace {

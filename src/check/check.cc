@@ -12,14 +12,14 @@
 #include "check/line_check.h"
 #include "config/config.h"
 #include "display/pagination.h"
+#include "host/file_name.h"
+#include "host/run_error.h"
+#include "host/run_files.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "select/board_format.h"
 #include "select/select.h"
-#include "host/file_name.h"
 #include "text/line_reader.h"
-#include "host/run_error.h"
-#include "host/run_files.h"
 
 namespace pelmar::check {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/run_error_check.h"
-#include "testing/temp_dir.h"
 #include "host/run_error.h"
 #include "host/run_files.h"
+#include "testing/run_error_check.h"
+#include "testing/temp_dir.h"
 
 namespace pelmar {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "host/file_replacement.h"
-#include "text/line_writer.h"
 #include "host/run_files.h"
+#include "text/line_writer.h"
 
 namespace pelmar {
 

@@ -7,9 +7,9 @@
 #include "display/display_codes.h"
 #include "display/display_writer.h"
 #include "display/frame.h"
+#include "host/aligned_buffer.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
-#include "host/aligned_buffer.h"
 #include "text/line_writer.h"
 #include "threads/parallel.h"
 

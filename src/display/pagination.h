@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "threads/parallel.h"
 #include "host/run_files.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 

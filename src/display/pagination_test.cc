@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "display/frame.h"
+#include "host/run_files.h"
 #include "stage/record_file.h"
 #include "testing/display_cells.h"
 #include "testing/temp_dir.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

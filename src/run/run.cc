@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "display/pagination.h"
+#include "host/run_files.h"
 #include "run/console.h"
 #include "select/board_format.h"
 #include "select/select.h"
@@ -13,7 +14,6 @@
 #include "stage/stage.h"
 #include "stage/staging_format.h"
 #include "text/cp437.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "threads/parallel.h"
 #include "host/run_error.h"
 #include "host/run_files.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 

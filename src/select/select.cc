@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "config/config.h"
-#include "select/board_format.h"
 #include "host/aligned_buffer.h"
+#include "select/board_format.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "threads/parallel.h"
 #include "text/text_pieces.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {

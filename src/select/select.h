@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/run_files.h"
 #include "select/area_matcher.h"
 #include "threads/parallel.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 

@@ -6,12 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "host/run_error.h"
+#include "host/run_files.h"
 #include "testing/boards.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
-#include "host/run_error.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "select/board_format.h"
 #include "host/aligned_buffer.h"
+#include "select/board_format.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "threads/parallel.h"
 #include "text/text_bytes.h"
 #include "text/text_pieces.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {

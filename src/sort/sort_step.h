@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "threads/parallel.h"
 #include "host/run_files.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 

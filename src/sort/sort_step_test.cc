@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host/run_files.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
 #include "text/line_writer.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

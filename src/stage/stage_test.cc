@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/run_files.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "testing/run_error_check.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "run/run.h"
 #include "host/run_error.h"
+#include "run/run.h"
 
 namespace pelmar::testing {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/run_files.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "host/run_files.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "testing/temp_dir.h"
 #include "host/run_files.h"
+#include "testing/temp_dir.h"
 
 namespace pelmar {
 namespace {
