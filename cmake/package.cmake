@@ -38,7 +38,9 @@ if(BUILD_TESTING)
             ${PROJECT_SOURCE_DIR}/build/release ${PROJECT_SOURCE_DIR})
   add_test(NAME pelmar.InstallUninstall
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/uninstall_test.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(pelmar.Package pelmar.InstallUninstall PROPERTIES
+  add_test(NAME pelmar.InstallDestdir
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/destdir_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(pelmar.Package pelmar.InstallUninstall pelmar.InstallDestdir PROPERTIES
     RESOURCE_LOCK release_tree)
   set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
 endif()
