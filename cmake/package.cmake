@@ -40,7 +40,10 @@ if(BUILD_TESTING)
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/uninstall_test.sh ${PROJECT_SOURCE_DIR})
   add_test(NAME pelmar.InstallDestdir
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/destdir_test.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(pelmar.Package pelmar.InstallUninstall pelmar.InstallDestdir PROPERTIES
+  add_test(NAME pelmar.NightlyCron
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/cron_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(pelmar.Package pelmar.InstallUninstall pelmar.InstallDestdir
+                       pelmar.NightlyCron PROPERTIES
     RESOURCE_LOCK release_tree)
   set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
 endif()
