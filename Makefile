@@ -65,19 +65,24 @@ package:
 	$(build-release)
 	@tools/package.sh build/release build/package
 
-# Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/.
-# CMake's list of the installed files is kept as $(INSTALLED) for uninstall (packaging
-# would overwrite the one in build/release/).
+# Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/;
+# with DESTDIR, under $(DESTDIR)$(PREFIX), for a package or a staging tree. The list of the
+# files written, as they are on the disk (DESTDIR included, which CMake's own list leaves
+# out), is kept as $(INSTALLED) for uninstall, after a line naming the DESTDIR (packaging
+# would overwrite CMake's list in build/release/).
 INSTALLED ?= build/installed-files.txt
 install:
 	$(SETUP) build
 	$(build-release)
-	@cmake --install build/release --prefix "$(PREFIX)"
-	@cp build/release/install_manifest.txt "$(INSTALLED)"
+	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	@{ printf '# DESTDIR=%s\n' "$(DESTDIR)" && \
+	  DESTDIR="$(DESTDIR)" awk '{ print ENVIRON["DESTDIR"] $$0 }' build/release/install_manifest.txt; \
+	} >"$(INSTALLED)"
 
-# Removes what the last install put in place.
+# Removes what the last install wrote, where it wrote it, and nothing else. A DESTDIR
+# given here must be the one the last install had.
 uninstall:
-	@cmake -DMANIFEST="$(INSTALLED)" -P cmake/uninstall.cmake
+	@cmake -DMANIFEST="$(INSTALLED)" $(if $(DESTDIR),-DDESTDIR="$(DESTDIR)") -P cmake/uninstall.cmake
 
 # clang-tidy with the checks of .clang-tidy on every source of src/ and fuzz/; any
 # finding fails.

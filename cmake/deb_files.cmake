@@ -3,7 +3,8 @@
 # .note sections, which the install's strip keeps (dh_strip removes them too); the manual
 # pages are compressed with `gzip -9n` (no name, no time stamp: the same bytes every
 # time); the licence becomes usr/share/doc/pelmar/copyright in the machine-readable
-# copyright format, and the Debian changelog usr/share/doc/pelmar/changelog.Debian.gz.
+# copyright format, and the Debian changelog usr/share/doc/pelmar/changelog.Debian.gz; the
+# systemd units pelmar@.service and pelmar@.timer go to usr/lib/systemd/system.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(doc "${root}/share/doc/pelmar")
 if(NOT IS_DIRECTORY "${root}/bin")
@@ -62,6 +63,13 @@ file(WRITE "${doc}/copyright"
   "Copyright: ${notice}\n"
   "License: Expat\n"
   "${text}")
+
+# The systemd units for a board folder, beside the changelog in cmake/debian/.
+get_filename_component(debian "${CPACK_PELMAR_CHANGELOG}" DIRECTORY)
+foreach(unit IN ITEMS pelmar@.service pelmar@.timer)
+  file(COPY "${debian}/${unit}" DESTINATION "${root}/lib/systemd/system"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
 
 configure_file("${CPACK_PELMAR_CHANGELOG}" "${doc}/changelog.Debian" COPYONLY)
 gzip("${doc}/changelog.Debian")

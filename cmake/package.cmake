@@ -41,7 +41,12 @@ if(BUILD_TESTING AND CMAKE_BUILD_TYPE STREQUAL "Release"
             ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   add_test(NAME pelmar.InstallUninstall
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/uninstall_test.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(pelmar.Package pelmar.InstallUninstall PROPERTIES
+  add_test(NAME pelmar.InstallDestdir
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/destdir_test.sh ${PROJECT_SOURCE_DIR})
+  add_test(NAME pelmar.NightlyCron
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/cron_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(pelmar.Package pelmar.InstallUninstall pelmar.InstallDestdir
+                       pelmar.NightlyCron PROPERTIES
     RESOURCE_LOCK release_tree)
   set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,7 +1,8 @@
-# Removes what an install put in place, by the list of files that `cmake --install` wrote
-# (the Makefile keeps a copy of it as build/installed-files.txt), and then the folders of
-# pelmar's own under share/doc that are left empty. Folders such as bin/ stay.
-# Usage: cmake -DMANIFEST=FILE -P cmake/uninstall.cmake
+# Removes what an install put in place, by the list of files that `make install` wrote
+# (build/installed-files.txt, DESTDIR included), and then the folders of pelmar's own under
+# share/doc that are left empty. Folders such as bin/ stay. With -DDESTDIR, refuses when
+# the install had another.
+# Usage: cmake -DMANIFEST=FILE [-DDESTDIR=DIR] -P cmake/uninstall.cmake
 if(NOT DEFINED MANIFEST)
   message(FATAL_ERROR "uninstall.cmake: give the list of installed files as -DMANIFEST=FILE")
 endif()
@@ -9,7 +10,25 @@ if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "pelmar: nothing to uninstall: ${MANIFEST} is missing (it is written by make install)")
 endif()
 
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${MANIFEST}" lines)
+# The first line names the DESTDIR of the install; the others are the files it wrote, with
+# the DESTDIR in front.
+set(files "")
+set(installed_destdir "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^# DESTDIR=(.*)$")
+    set(installed_destdir "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND files "${line}")
+  endif()
+endforeach()
+if(DEFINED DESTDIR AND NOT DESTDIR STREQUAL installed_destdir)
+  if(installed_destdir STREQUAL "")
+    set(installed_destdir "none")
+  endif()
+  message(FATAL_ERROR "pelmar: the last make install had DESTDIR ${installed_destdir}, not "
+                      "${DESTDIR}; nothing removed")
+endif()
 set(folders "")
 set(removed 0)
 foreach(file IN LISTS files)

@@ -21,10 +21,10 @@ echo
 boards=$(grep -c '@X01' "$display")
 pages=$(grep -c '@CLS@' "$display")
 echo "$(basename "$display"): $boards boards on $pages pages, drawn as images by pelmar-view --png:"
-if images=$("../../$build/pelmar-view" --png pages "$display" 2>&1); then
-  echo "$images" | sed "s|^|  $demo/|"
+# pelmar-view prints nothing on success: the folder shows what it drew.
+if "../../$build/pelmar-view" --png pages "$display"; then
+  ls pages | sed "s|^|  $demo/pages/|"
 else
-  echo "$images"
   status=1
 fi
 echo

@@ -68,6 +68,8 @@ programs=$(echo "$runs" | awk 'NF { print $2 }' | sort -u)
   done
   echo "-rw-r--r-- ./usr/share/doc/pelmar/copyright"
   echo "-rw-r--r-- ./usr/share/doc/pelmar/changelog.Debian.gz"
+  echo "-rw-r--r-- ./usr/lib/systemd/system/pelmar@.service"
+  echo "-rw-r--r-- ./usr/lib/systemd/system/pelmar@.timer"
   for file in "$source"/example/*; do
     echo "-rw-r--r-- ./usr/share/doc/pelmar/examples/$(basename "$file")"
   done
@@ -86,6 +88,22 @@ awk '$2 != "root/root" { print $6 }' "$tmp/contents" | grep . &&
 
 root=$tmp/root
 dpkg -x "$deb" "$root" || { fail "dpkg -x failed"; exit 1; }
+
+# The systemd units, for the folder /srv/bbs as the instance: systemd-analyze checks them
+# as systemd would load them, with the program's path pointed at the unpacked copy (the
+# package is not installed) and without looking up the manual pages.
+if command -v systemd-analyze >/dev/null 2>&1; then
+  instance=$(systemd-escape -p /srv/bbs)
+  mkdir -p "$tmp/units"
+  sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$root/usr/lib/systemd/system/pelmar@.service" \
+    >"$tmp/units/pelmar@$instance.service"
+  cp "$root/usr/lib/systemd/system/pelmar@.timer" "$tmp/units/pelmar@$instance.timer"
+  systemd-analyze verify --man=no "$tmp/units/pelmar@$instance.service" \
+    "$tmp/units/pelmar@$instance.timer" >"$tmp/verify.log" 2>&1 ||
+    fail "systemd-analyze verify finds faults in the units: $(cat "$tmp/verify.log")"
+else
+  echo "package: systemd-analyze is missing, so the units are not verified (tools/setup.sh packaging installs systemd)"
+fi
 
 # The programs: stripped, and every library they need is a dependency.
 for program in $programs; do

@@ -6,7 +6,8 @@
 #              for the shell pipeline that the expected display file is checked against
 #   images     pelmar-view --png and its tests: libansilove-dev, libpng-dev
 #   fuzzing    clang and the libFuzzer runtime of that clang
-#   packaging  make package: dpkg-dev, file (for the dependencies), lintian
+#   packaging  make package: dpkg-dev, file (for the dependencies), lintian, systemd (for
+#              systemd-analyze verify of the package's units)
 #   bench      make bench: mawk
 #   lint       make lint: clang-tidy
 # When packages are missing and this runs as root with apt-get, it installs them
@@ -21,7 +22,7 @@ group_packages() {
     tests) echo libgtest-dev ansilove fonts-dejavu-core chromium mawk ;;
     images) echo libansilove-dev libpng-dev ;;
     fuzzing) echo clang "$(fuzzer_runtime)" ;;
-    packaging) echo dpkg-dev file lintian ;;
+    packaging) echo dpkg-dev file lintian systemd ;;
     bench) echo mawk ;;
     lint) echo clang-tidy ;;
     *)

@@ -78,10 +78,10 @@ check all-there 1000 '' "$build" build 0 '' ''
 check user-told-all-at-once 1000 'apt-get apt-cache' 'g++ make' 'build images bench' 1 \
   'pelmar: missing Debian packages: cmake ninja-build libansilove-dev libpng-dev mawk; install them with: sudo apt-get install cmake ninja-build libansilove-dev libpng-dev mawk' ''
 check root-installs 0 'apt-get apt-cache' "$build" 'build packaging' 0 \
-  'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): dpkg-dev file lintian' \
-  'interactive update | noninteractive install -y --no-install-recommends dpkg-dev file lintian'
+  'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): dpkg-dev file lintian systemd' \
+  'interactive update | noninteractive install -y --no-install-recommends dpkg-dev file lintian systemd'
 check root-without-apt-get 0 '' "$build" packaging 1 \
-  'pelmar: missing Debian packages: dpkg-dev file lintian; install them with: sudo apt-get install dpkg-dev file lintian' ''
+  'pelmar: missing Debian packages: dpkg-dev file lintian systemd; install them with: sudo apt-get install dpkg-dev file lintian systemd' ''
 check apt-get-fails 0 'apt-get apt-cache' "$build" bench 1 \
   'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): mawk | E: Unable to locate package | pelmar: apt-get update failed; the whole log is TMP/pelmar-setup-XXXXXX' \
   'interactive update'
@@ -93,7 +93,7 @@ check runtime-of-clang-to-come 0 'apt-get apt-cache' "$build" fuzzing 0 \
   'interactive update | noninteractive install -y --no-install-recommends clang libclang-rt-19-dev'
 # Without clang and package lists: the clang of the Debian release.
 case $(cut -d. -f1 /etc/debian_version 2>/dev/null) in 13) rt=libclang-rt-19-dev ;; *) rt=libclang-rt-14-dev ;; esac
-all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk libansilove-dev libpng-dev clang $rt dpkg-dev file lintian"
+all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk libansilove-dev libpng-dev clang $rt dpkg-dev file lintian systemd"
 check every-group-once 1000 '' '' 'build tests build images fuzzing packaging bench' 1 \
   "pelmar: missing Debian packages: $all; install them with: sudo apt-get install $all" ''
 check unknown-group 1000 '' "$build" 'build pictures' 2 "tools/setup.sh: unknown group 'pictures'" ''

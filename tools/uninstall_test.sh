@@ -25,6 +25,7 @@ make_ install PREFIX="$prefix" INSTALLED="$installed" >"$tmp/install.log" 2>&1 |
 [ -s "$installed" ] || { echo "uninstall: make install kept no list of files"; exit 1; }
 while read -r file; do
   case $file in
+    "# DESTDIR=") ;;  # the install's DESTDIR: none
     "$prefix"/*) [ -f "$file" ] || fail "listed but not installed: $file" ;;
     *) fail "installed outside the prefix: $file" ;;
   esac

@@ -8,8 +8,10 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "check/line_check.h"
+#include "check/line_numbers.h"
 #include "config/config.h"
 #include "display/pagination.h"
 #include "host/file_name.h"
@@ -101,17 +103,90 @@ class Report {
   bool ok_ = true;
 };
 
-// The first UTF-8 in PELMAR.CFG, as a warning; empty when there is none.
-std::string Utf8InConfig(RunFiles& files) {
-  LineReader config(files.OpenInput(kConfigFileName, FileRole::kConfig));
-  for (std::uint64_t number = 1; !config.AtEnd(); ++number) {
-    const std::string_view line = config.ReadLine();
-    if (std::optional<Utf8Sequence> utf8 = FindUtf8(line)) {
-      return std::string(kConfigFileName) + ":" + std::to_string(number) +
-             ": warning: " + Utf8Warning(line, *utf8);
-    }
+// How a file is named in warnings: its host path as seen from the folder pelmar-check was
+// started in, so that an editor opens it from there.
+std::string ShownPath(const std::string& host_path, const Options& options) {
+  if (!options.folder || host_path.starts_with('/')) return host_path;
+  return *options.folder + (options.folder->ends_with('/') ? "" : "/") + host_path;
+}
+
+std::string WarningAt(const std::string& file, std::uint64_t line, std::string_view text) {
+  return file + ":" + std::to_string(line) + ": warning: " + std::string(text);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// What makes `name`, line 1 or 2 of PELMAR.CFG, another name than a sysop reads: a blank
+// at its start or end, or byte 255, which shows as a blank; empty when nothing does.
+std::string HiddenInName(std::string_view name) {
+  constexpr char kShownAsBlank = '\xFF';
+  if (name.starts_with(' ')) return "starts with a blank";
+  if (name.ends_with(' ')) return "ends with a blank";
+  if (std::size_t at = name.find(kShownAsBlank); at != std::string_view::npos) {
+    return "holds byte 255 in column " + std::to_string(at + 1) + ", which shows as a blank";
   }
   return {};
+}
+
+// `name` as a sysop reads it: without blanks at its ends and without byte 255.
+std::string AsRead(std::string_view name) {
+  std::string read(name);
+  std::erase(read, '\xFF');
+  const std::size_t first = read.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return read.substr(first, read.find_last_not_of(' ') - first + 1);
+}
+
+// The warnings about PELMAR.CFG, `file` being its name as shown: a byte-order mark, what
+// hides in the names of lines 1 and 2, area entries that are not "0" or digits, and the
+// first UTF-8 text.
+std::vector<std::string> ConfigWarnings(RunFiles& files, const std::string& file) {
+  std::vector<std::string> warnings;
+  LineReader config(files.OpenInput(kConfigFileName, FileRole::kConfig));
+  LineNumbers numbers(config.file(), config.line_ends());
+  bool utf8_named = false;
+  for (std::uint64_t index = 1; !config.AtEnd(); ++index) {
+    std::string_view line = config.ReadLine();
+    const std::uint64_t number = numbers.Next();
+    if (index == 1) {
+      if (std::optional<std::string> mark =
+              ByteOrderMark(line, file, "a run takes as part of the board list's name")) {
+        warnings.push_back(WarningAt(file, number, *mark));
+        line.remove_prefix(kByteOrderMark.size());
+      }
+    }
+    if (!utf8_named) {
+      if (std::optional<Utf8Sequence> utf8 = FindUtf8(line)) {
+        warnings.push_back(WarningAt(file, number, Utf8Warning(line, *utf8)));
+        utf8_named = true;
+        continue;
+      }
+    }
+    if (index <= 2) {
+      const std::string hidden = HiddenInName(line);
+      if (hidden.empty()) continue;
+      std::string text = index == 1 ? "the board list's name " : "the display file's base name ";
+      text += "\"" + Cp437Text(line) + "\" " + hidden + ", which a run keeps as part of it";
+      if (index == 2) {
+        text += ": it writes \"" + Cp437Text(line) + std::string(kDisplayExtension) + "\", not \"" +
+                Cp437Text(AsRead(line)) + std::string(kDisplayExtension) + "\"";
+      }
+      warnings.push_back(WarningAt(file, number, text + "; take it out"));
+    } else if (line == kAllAreas) {
+      break;  // a run reads no further
+    } else if (!IsDigits(line)) {
+      std::string text = "the area entry \"" + Cp437Text(line) +
+                         "\" is not \"0\" or digits alone: a run adds it to the area text as "
+                         "written, \"" +
+                         Cp437Text(line) + ",\"";
+      if (AsRead(line) == kAllAreas) text += ", and it does not list every area as \"0\" does";
+      warnings.push_back(WarningAt(file, number, text + "; write the digits alone"));
+    }
+  }
+  config.Close();
+  return warnings;
 }
 
 std::string AreasText(const std::string& area_list) {
@@ -125,16 +200,48 @@ std::string LineEndsText(LineReader::LineEnds line_ends) {
                                                  : "Unix text: lines end at LF";
 }
 
+// The boards after the byte 26 that ended the board list, which a run never reads: one
+// warning naming the first that would be listed and how many more would. `mark` is where
+// the byte is; empty when none of them would be listed.
+std::string BoardsAfterTheEnd(LineReader& boards, const LineNumbers::EndMark& mark,
+                              LineReader::LineEnds line_ends, const AreaMatcher& areas,
+                              const std::string& file) {
+  LineReader rest(boards.file().DuplicateAt(mark.offset + 1), line_ends);
+  LineNumbers numbers(boards.file(), line_ends, mark.offset + 1, mark.line);
+  std::string sort_line;
+  std::uint64_t listed = 0;
+  std::string first;
+  while (!rest.AtEnd()) {
+    const std::string_view line = rest.ReadLine();
+    const std::uint64_t number = numbers.Next();
+    if (SelectBoardLine(line, areas, sort_line) != Selection::kSelected) continue;
+    if (++listed == 1) {
+      first = WarningAt(file, number,
+                        AboutBoard(line, "a Ctrl-Z (byte 26) in line " + std::to_string(mark.line) +
+                                             " ends the file, so a run never reads this board"));
+    }
+  }
+  if (listed == 0) return {};
+  return first + ", which it would list" +
+         (listed > 1 ? ", nor " + std::to_string(listed - 1) + " more it would list after it"
+                     : std::string()) +
+         "; take the Ctrl-Z out (an editor may show it as ^Z)";
+}
+
 std::string Count(std::uint64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // Reads the configuration and the board list as a run does and reports on them; throws
 // RunError where a run would fail. Returns the number of warnings.
-std::uint64_t Check(const Options& options, Report& report) {
+// The warnings about PELMAR.CFG go into `config_warnings` first, so that a configuration
+// that fails still has them told.
+std::uint64_t Check(const Options& options, Report& report,
+                    std::vector<std::string>& config_warnings) {
   RunFiles files;
   const Configuration config = ReadConfiguration(files);
-  const std::string config_warning = Utf8InConfig(files);
+  config_warnings =
+      ConfigWarnings(files, ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options));
   LineReader boards(files.OpenInput(config.board_list, FileRole::kBoardList));
   const std::string board_file = HostPath(config.board_list, FileRole::kBoardList);
   // The outputs are checked as a run checks them before it creates them: OUTPLM.BAK while
@@ -155,12 +262,11 @@ std::uint64_t Check(const Options& options, Report& report) {
                               : " (a new file " + Cp437Text(display_file) + ")"));
   report.Line("areas:        " + AreasText(config.area_list));
 
-  std::uint64_t warnings = 0;
-  if (!config_warning.empty()) {
-    report.Line(config_warning);
-    ++warnings;
-  }
-  const std::string list_name = Cp437Text(config.board_list);
+  std::uint64_t warnings = config_warnings.size();
+  for (const std::string& warning : config_warnings) report.Line(warning);
+  config_warnings.clear();
+  const std::string list_name = ShownPath(board_file, options);
+  LineNumbers numbers(boards.file(), line_ends);
   std::uint64_t lines = 0;
   std::uint64_t listed = 0;
   std::uint64_t not_flagged = 0;
@@ -171,9 +277,14 @@ std::uint64_t Check(const Options& options, Report& report) {
   while (!boards.AtEnd()) {
     const std::string_view line = boards.ReadLine();
     ++lines;
+    const std::uint64_t number = numbers.Next();
     const Selection selection = SelectBoardLine(line, areas, sort_line);
-    const std::optional<std::string> warning = LineWarning(line, selection, line_ends);
-    auto place = [&] { return list_name + ":" + std::to_string(lines) + ": "; };
+    std::optional<std::string> warning =
+        lines == 1
+            ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
+            : std::nullopt;
+    if (!warning) warning = LineWarning(line, selection, line_ends);
+    auto place = [&] { return list_name + ":" + std::to_string(number) + ": "; };
     if (warning) {
       report.Line(place() + "warning: " + *warning);
       ++warnings;
@@ -186,6 +297,13 @@ std::uint64_t Check(const Options& options, Report& report) {
       if (selection == Selection::kNotFlagged) ++not_flagged;
       if (selection == Selection::kOtherArea) ++other_area;
       if (options.all) report.Line(place() + "note: " + LeftOutNote(line, selection));
+    }
+  }
+  if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark()) {
+    const std::string after = BoardsAfterTheEnd(boards, *mark, line_ends, areas, list_name);
+    if (!after.empty()) {
+      report.Line(after);
+      ++warnings;
     }
   }
   boards.Close();
@@ -224,8 +342,9 @@ int RunCheck(const std::vector<std::string>& args) {
 
   Report report;
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
+  std::vector<std::string> config_warnings;
   try {
-    const std::uint64_t warnings = Check(*options, report);
+    const std::uint64_t warnings = Check(*options, report, config_warnings);
     if (!report.Flush()) return kExitWarning;
     return warnings == 0 ? 0 : kExitWarning;
   } catch (const RunError& run_error) {
@@ -233,6 +352,7 @@ int RunCheck(const std::vector<std::string>& args) {
   } catch (const std::bad_alloc&) {
     // Any allocation that fails: the report set up above.
   }
+  for (const std::string& warning : config_warnings) report.Line(warning);
   report.Flush();
   // The run's report, without the CR LF it has around it on the console.
   const std::string run_report = ErrorReport(failure);

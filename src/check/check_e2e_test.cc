@@ -91,6 +91,8 @@ TEST(CheckTest, FolderOnTheCommandLineIsReadFromElsewhere) {
   std::string expected = kExampleReport;
   expected.replace(expected.find("(a new file SUPPORT.BBS)"), 24,
                    "(the file SUPPORT.BBS, which a run replaces)");
+  // The warning names the list as it opens from here.
+  expected.replace(expected.find("BOARDS.LST:15:"), 14, "board/BOARDS.LST:15:");
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(Snapshot("board"), before);
   EXPECT_EQ(ListFiles(), (std::vector<std::string>{"board"}));
@@ -162,14 +164,14 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
           "lines end at CR or CR LF)\n",
       "areas:        212,Z├╝rich, (a board's area code",
       "PELMAR.CFG:4: warning: U+00FC \"ü\" in columns 2-3 is UTF-8",
-      "lists/Boards.Lst:2: warning: a tab in column 12: columns count bytes",
-      std::string("lists/Boards.Lst:3: warning: \"Midnight Harbor\": the \"*\" is in ") +
+      "lists/BOARDS.LST:2: warning: \"Byte Bazaar\": a tab in column 12: columns count bytes",
+      std::string("lists/BOARDS.LST:3: warning: \"Midnight Harbor\": the \"*\" is in ") +
           "column 55, not in column 54",
-      std::string("lists/Boards.Lst:4: warning: the line ends at column 52, before the ") +
-          "flag in column 54, yet holds the telephone number 212-555-0145\n",
-      "lists/Boards.Lst:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
-      "lists/Boards.Lst:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
-      "lists/Boards.Lst:7: warning: an LF in column 65 does not end the line",
+      std::string("lists/BOARDS.LST:4: warning: \"Gotham Relay\": the line ends at column ") +
+          "52, before the flag in column 54, yet holds the telephone number 212-555-0145\n",
+      "lists/BOARDS.LST:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
+      "lists/BOARDS.LST:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
+      "lists/BOARDS.LST:7: warning: \"Gotham Relay\": an LF in column 65 does not end the line",
       "9 lines read: 2 boards listed, on 1 page\n",
       "left out: 1 not flagged, 1 of areas not chosen, 5 with a warning\n",
       "7 warnings\n",
@@ -178,9 +180,171 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin\n" << run.output;
   }
   EXPECT_EQ(run.output.find(":1: warning"), std::string::npos) << "the clean line is silent";
-  EXPECT_EQ(run.output.find(":8: "), std::string::npos) << "not flagged, on purpose";
-  EXPECT_EQ(run.output.find(":9: "), std::string::npos) << "another area, on purpose";
+  // Line 7 holds an LF alone, which starts a line in an editor: the lines after it are
+  // named by the numbers grep -n gives them.
+  EXPECT_EQ(run.output.find(":9: "), std::string::npos) << "not flagged, on purpose";
+  EXPECT_EQ(run.output.find(":10: "), std::string::npos) << "another area, on purpose";
   EXPECT_EQ(Snapshot("lists"), before);
+}
+
+// The lines of `text` as grep -n numbers them: split at every LF.
+std::vector<std::string> GrepLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+// Each setting and line that changes what a run lists or shows, to the one warning it
+// gives. The FILE of the warning opens from the folder the check was started in, and its
+// LINE is the one grep -n shows holding `marker`.
+TEST(CheckTest, EveryWarningOpensAtItsLine) {
+  const std::string gotham = Board("Gotham Relay", "212-555-0145");
+  const std::string byte = Board("Byte Bazaar", "212-555-0102");
+  const std::string midnight = Board("Midnight Harbor", "212-555-0178");
+  std::string four_digits = Board("Long Code", "2125-555-013");
+  four_digits[52] = '1';  // the number runs on into column 53, the "*" kept in column 54
+  const struct {
+    const char* name;
+    std::string config;
+    std::string list;  // bytes of sub/LIST.TXT, which the configuration names as typed
+    std::string list_name;
+    std::vector<std::string> args;
+    std::string warning;  // the text after "warning: ", from its start
+    std::string marker;   // in the line the warning names
+  } cases[] = {
+      {"a board appended after a DOS editor's Ctrl-Z",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham}) + "\x1a" + byte + "\n",
+       "sub/list.txt",
+       {},
+       "\"Byte Bazaar\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
+       "this board, which it would list; take the Ctrl-Z out (an editor may show it as ^Z)",
+       "Byte Bazaar"},
+      {"three boards after a Ctrl-Z, two of them listed",
+       DosLines({"sub/list.txt", "SUPPORT", "212"}),
+       DosLines({gotham}) + "\x1a" + DosLines({Board("Far Away", "617-555-0101"), byte, midnight}),
+       "sub/list.txt",
+       {},
+       "\"Byte Bazaar\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
+       "this board, which it would list, nor 1 more it would list after it; take the Ctrl-Z out",
+       "Byte Bazaar"},
+      {"a blank after the base name",
+       DosLines({"sub/list.txt", "SUPPORT ", "0"}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the display file's base name \"SUPPORT \" ends with a blank, which a run keeps as part "
+       "of it: it writes \"SUPPORT .BBS\", not \"SUPPORT.BBS\"; take it out",
+       "SUPPORT "},
+      {"a blank before the board list's name",
+       DosLines({" sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the board list's name \" sub/list.txt\" starts with a blank, which a run keeps as part "
+       "of it; take it out",
+       " sub/list.txt"},
+      {"byte 255 in the base name",
+       DosLines({"sub/list.txt", "SUP\xffPORT", "0"}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the display file's base name \"SUP\u00a0PORT\" holds byte 255 in column 4, which shows "
+       "as a blank",
+       "SUP\xffPORT"},
+      {"an entry 0 with a blank",
+       DosLines({"sub/list.txt", "SUPPORT", "0 "}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the area entry \"0 \" is not \"0\" or digits alone: a run adds it to the area text as "
+       "written, \"0 ,\", and it does not list every area as \"0\" does; write the digits alone",
+       "0 "},
+      {"an entry with a blank before it",
+       DosLines({"sub/list.txt", "SUPPORT", "415", " 212"}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the area entry \" 212\" is not \"0\" or digits alone: a run adds it to the area text "
+       "as written, \" 212,\"; write the digits alone",
+       " 212"},
+      {"a byte-order mark in PELMAR.CFG",
+       "\xEF\xBB\xBF" + DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), which a run takes as "
+       "part of the board list's name; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' PELMAR.CFG",
+       "sub/list.txt"},
+      {"a byte-order mark in the board list",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       "\xEF\xBB\xBF" + DosLines({gotham, byte}),
+       "sub/list.txt",
+       {},
+       "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), which moves every "
+       "column of line 1 three to the right; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' "
+       "sub/LIST.TXT",
+       "Gotham Relay"},
+      {"a four-digit area code",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham, four_digits}),
+       "sub/list.txt",
+       {},
+       "\"Long Code\": the telephone field, columns 41-52, \"2125-555-013\", does not start "
+       "with an area code of three digits",
+       "Long Code"},
+      {"a tab after an LF alone in a DOS list",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham + "\n" + byte, "Tabbed\t0012\t212-555-0199\t*"}),
+       "sub/list.txt",
+       {},
+       "\"Tabbed\": a tab in column 7",
+       "Tabbed"},
+      {"the list named in lower case, checked from the folder above",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham, "Tabbed\t0012"}),
+       "sub/list.txt",
+       {"board"},
+       "\"Tabbed\": a tab in column 7",
+       "Tabbed"},
+      {"the list named with backslashes, from the folder above with a slash",
+       DosLines({"SUB\\LIST.TXT", "SUPPORT", "0"}),
+       DosLines({gotham, "Tabbed\t0012"}),
+       "sub/list.txt",
+       {"board/"},
+       "\"Tabbed\": a tab in column 7",
+       "Tabbed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string folder = c.args.empty() ? "." : "board";
+    std::filesystem::create_directories(folder + "/sub");
+    WriteFile(folder + "/PELMAR.CFG", c.config);
+    WriteFile(folder + "/sub/LIST.TXT", c.list);
+    RunResult run = Check(c.args);
+    std::string warning;
+    for (const std::string& line : GrepLines(run.output)) {
+      if (line.find(": warning: " + c.warning) != std::string::npos) warning = line;
+    }
+    ASSERT_FALSE(warning.empty()) << "no warning " << c.warning << " in\n" << run.output;
+    const std::size_t text = warning.find(": warning: ");
+    const std::size_t colon = warning.rfind(':', text - 1);
+    const std::string file = warning.substr(0, colon);
+    const std::size_t line = std::stoul(warning.substr(colon + 1, text - colon - 1));
+    const std::optional<std::string> bytes = ReadFile(file);
+    ASSERT_TRUE(bytes) << file << " does not open from the folder the check ran in";
+    const std::vector<std::string> lines = GrepLines(*bytes);
+    ASSERT_LE(line, lines.size()) << warning;
+    EXPECT_NE(lines[line - 1].find(c.marker), std::string::npos)
+        << warning << "\nline " << line << " as grep -n shows it: " << lines[line - 1];
+  }
 }
 
 TEST(CheckTest, ExitStatus) {
@@ -263,7 +427,10 @@ TEST(CheckTest, ExitStatus) {
             "no warning\n")
       << "a clean list: what was understood and the counts, nothing else";
   WriteFile("BOARDS.LST", "");
-  EXPECT_NE(Check().output.find("BOARDS.LST: warning: the board list is empty"), std::string::npos);
+  const std::string empty = Check().output;
+  EXPECT_NE(empty.find("BOARDS.LST: warning: the board list is empty"), std::string::npos);
+  EXPECT_NE(empty.find("\n0 lines read: 0 boards listed, on 0 pages\n"), std::string::npos)
+      << "none takes the plural: " << empty;
 }
 
 // Where the configuration makes a run fail, the check fails with the run's own report.

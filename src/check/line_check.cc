@@ -1,5 +1,6 @@
 #include "check/line_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "select/board_format.h"
@@ -17,18 +18,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Quoted(std::string_view bytes) { return "\"" + Cp437Text(bytes) + "\""; }
 
-// The board's name as the line has it: its columns up to a tab, without trailing blanks.
+// The board's name as the line has it: its columns up to a tab or an LF, without
+// trailing blanks.
 std::string_view BoardName(std::string_view line) {
   std::string_view name = Field(line, board_column::kName);
-  name = name.substr(0, name.find('\t'));
+  name = name.substr(0, std::min(name.find('\t'), name.find('\n')));
   const std::size_t last = name.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
-}
-
-// `text` about the line, after the board's name when it has one.
-std::string AboutBoard(std::string_view line, const std::string& text) {
-  const std::string_view name = BoardName(line);
-  return name.empty() ? text : Quoted(name) + ": " + text;
 }
 
 // The first telephone number in `line`: digits, "-", digits, "-", digits.
@@ -120,13 +116,13 @@ std::optional<std::string> LineWarning(std::string_view line, Selection selectio
   const std::string_view read = line.substr(0, kReadColumns);
   if (std::size_t lf = line.find('\n');
       line_ends == LineReader::LineEnds::kDos && lf != std::string_view::npos) {
-    return "an LF in " + Column(lf + 1) +
-           " does not end the line, as the file has CR line ends: it mixes line ends, and "
-           "what follows the LF belongs to this line";
+    return AboutBoard(line, "an LF in " + Column(lf + 1) +
+                                " does not end the line, as the file has CR line ends: it mixes "
+                                "line ends, and what follows the LF belongs to this line");
   }
   if (std::size_t tab = read.find('\t'); tab != std::string_view::npos) {
-    return "a tab in " + Column(tab + 1) +
-           ": columns count bytes, so every field after it is out of place";
+    return AboutBoard(line, "a tab in " + Column(tab + 1) +
+                                ": columns count bytes, so every field after it is out of place");
   }
   if (std::optional<Utf8Sequence> utf8 = FindUtf8(read)) {
     return AboutBoard(line, Utf8Warning(read, *utf8));
@@ -142,9 +138,27 @@ std::optional<std::string> LineWarning(std::string_view line, Selection selectio
     }
     if (line.size() < kFlagColumn) {
       if (std::optional<std::string_view> telephone = FindTelephone(line)) {
-        return "the line ends at " + Column(line.size()) + ", before the flag in " +
-               Column(kFlagColumn) + ", yet holds the telephone number " + Cp437Text(*telephone);
+        return AboutBoard(line, "the line ends at " + Column(line.size()) +
+                                    ", before the flag in " + Column(kFlagColumn) +
+                                    ", yet holds the telephone number " + Cp437Text(*telephone));
       }
+    }
+  }
+  if (selection == Selection::kSelected || selection == Selection::kOtherArea) {
+    const std::string_view telephone = Field(line, board_column::kTelephone);
+    const std::size_t area_digits = board_column::kAreaCode.width;
+    if (telephone.find('-') != std::string_view::npos &&
+        !(telephone.size() > area_digits && IsDigit(telephone[0]) && IsDigit(telephone[1]) &&
+          IsDigit(telephone[2]) && !IsDigit(telephone[area_digits]))) {
+      const std::string area = Quoted(Field(line, board_column::kAreaCode));
+      return AboutBoard(
+          line,
+          "the telephone field, " + Columns(board_column::kTelephone) + ", " + Quoted(telephone) +
+              ", does not start with an area code of three digits: a run "
+              "takes " +
+              Columns(board_column::kAreaCode) + ", " + area + ", as the area code, and " +
+              (selection == Selection::kSelected ? "lists the board with this number"
+                                                 : "leaves the board out as of area " + area));
     }
   }
   if (selection == Selection::kNoDash) {
@@ -153,6 +167,18 @@ std::optional<std::string> LineWarning(std::string_view line, Selection selectio
                           ", holds no \"-\": " + Quoted(Field(line, board_column::kTelephone)));
   }
   return std::nullopt;
+}
+
+std::string AboutBoard(std::string_view line, const std::string& text) {
+  const std::string_view name = BoardName(line);
+  return name.empty() ? text : Quoted(name) + ": " + text;
+}
+
+std::optional<std::string> ByteOrderMark(std::string_view line, std::string_view file,
+                                         std::string_view moves) {
+  if (!line.starts_with(kByteOrderMark)) return std::nullopt;
+  return "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), which " +
+         std::string(moves) + "; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' " + std::string(file);
 }
 
 std::string LeftOutNote(std::string_view line, Selection selection) {

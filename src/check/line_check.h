@@ -42,11 +42,26 @@ std::string Cp437Text(std::string_view bytes);
 //  - UTF-8 in those columns (see FindUtf8; the host shows code page 437);
 //  - for a line not flagged: a "*" in a column near 54 (49 to 59), or a line that ends
 //    before column 54 and holds a telephone number (digits, "-", digits, "-", digits);
+//  - for a flagged board with a "-" in its telephone field, listed or of another area: a
+//    telephone field that does not start with three digits and then no digit (a run
+//    takes columns 41-43 as the area code, whatever they hold);
 //  - for a flagged board of a chosen area: no "-" in the telephone field.
-// The text is the warning after "FILE:LINE: warning: ". Where the columns are in their
-// places (UTF-8 aside, which moves them), it starts with the board's name.
+// The text is the warning after "FILE:LINE: warning: ". Where the line has a board's
+// name, it starts with it.
 std::optional<std::string> LineWarning(std::string_view line, Selection selection,
                                        LineReader::LineEnds line_ends);
+
+// `text` about the board-list line `line`, after the board's name when it has one.
+std::string AboutBoard(std::string_view line, const std::string& text);
+
+// What a UTF-8 editor may put before the first line, and what no run takes for one.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The warning for line 1 of `file` (its name as shown) when `line` starts with a
+// byte-order mark: that it does, what it `moves` ("...which `moves`"), and the command
+// that removes it.
+std::optional<std::string> ByteOrderMark(std::string_view line, std::string_view file,
+                                         std::string_view moves);
 
 // The note for a line left out for an ordinary reason, `selection` kNotFlagged or
 // kOtherArea: the text after "FILE:LINE: note: ".

@@ -58,9 +58,9 @@ TEST(LineCheckTest, WarnsAboutLinesThatLookMeantToBeListed) {
 
       // Mistakes.
       {"a tab between the fields", "Byte Bazaar\t0012\t212-555-0102\t*\t2400", "0", LineEnds::kDos,
-       "a tab in column 12" + std::string(kTabWarning)},
+       "\"Byte Bazaar\": a tab in column 12" + std::string(kTabWarning)},
       {"a tab in a listed line", With(kGotham, 20, '\t'), "0", LineEnds::kDos,
-       "a tab in column 20" + std::string(kTabWarning)},
+       "\"Gotham Relay\": a tab in column 20" + std::string(kTabWarning)},
       {"the * one column right", With(BoardLine("Gotham Relay", "212-555-0145", " "), 55, '*'), "0",
        LineEnds::kDos,
        "\"Gotham Relay\": the \"*\" is in column 55, not in column 54: the board is not listed"},
@@ -71,12 +71,12 @@ TEST(LineCheckTest, WarnsAboutLinesThatLookMeantToBeListed) {
        "0", LineEnds::kDos,
        "\"Gotham Relay\": the \"*\" is in column 59, not in column 54: the board is not listed"},
       {"a line that ends after the telephone number", kGotham.substr(0, 52), "0", LineEnds::kUnix,
-       "the line ends at column 52, before the flag in column 54, yet holds the telephone "
-       "number 212-555-0145"},
+       "\"Gotham Relay\": the line ends at column 52, before the flag in column 54, yet holds "
+       "the telephone number 212-555-0145"},
       {"a line with the fields one blank apart", "Byte Bazaar 0012 212-555-0102 * 2400", "0",
        LineEnds::kDos,
-       "the line ends at column 36, before the flag in column 54, yet holds the telephone "
-       "number 212-555-0102"},
+       "\"Byte Bazaar 0012 212-555-0102 * 2\": the line ends at column 36, before the flag in "
+       "column 54, yet holds the telephone number 212-555-0102"},
       {"a UTF-8 letter moves the flag to column 55",
        "Caf\xc3\xa9" + std::string(29, ' ') + " 0012  212-555-0145 *      19200", "0",
        LineEnds::kDos,
@@ -97,8 +97,28 @@ TEST(LineCheckTest, WarnsAboutLinesThatLookMeantToBeListed) {
       {"no - and of another area", BoardLine("Unlisted", "2125550101"), "415,", LineEnds::kDos,
        std::nullopt},
       {"an LF inside a line of a DOS file", kGotham + "\n" + kGotham, "0", LineEnds::kDos,
-       "an LF in column 66 does not end the line, as the file has CR line ends: it mixes line "
-       "ends, and what follows the LF belongs to this line"},
+       "\"Gotham Relay\": an LF in column 66 does not end the line, as the file has CR line "
+       "ends: it mixes line ends, and what follows the LF belongs to this line"},
+      {"a tab and UTF-8 in one line: the tab is named",
+       With(BoardLine("Caf\xc3\xa9", "212-555-0145"), 20, '\t'), "0", LineEnds::kDos,
+       "\"Caf├⌐\": a tab in column 20" + std::string(kTabWarning)},
+      {"a four-digit area code, the flag kept in column 54",
+       testing::BoardListLine("Long Code", "0012", "2125-555-013", "*", "19200"), "0",
+       LineEnds::kDos,
+       "\"Long Code\": the telephone field, columns 41-52, \"2125-555-013\", does not start "
+       "with an area code of three digits: a run takes columns 41-43, \"212\", as the area "
+       "code, and lists the board with this number"},
+      {"a two-digit area code, of an area not chosen", BoardLine("Short Code", "21-555-0145"),
+       "212,", LineEnds::kDos,
+       "\"Short Code\": the telephone field, columns 41-52, \"21-555-0145 \", does not start "
+       "with an area code of three digits: a run takes columns 41-43, \"21-\", as the area "
+       "code, and leaves the board out as of area \"21-\""},
+      {"an area code in parentheses", BoardLine("Paren", "(212)555-014"), "0", LineEnds::kDos,
+       "\"Paren\": the telephone field, columns 41-52, \"(212)555-014\", does not start "
+       "with an area code of three digits: a run takes columns 41-43, \"(21\", as the area "
+       "code, and lists the board with this number"},
+      {"an area code followed by a blank is three digits", BoardLine("Blank", "212 555-0145"), "0",
+       LineEnds::kDos, std::nullopt},
   };
   for (const auto& c : cases) {
     std::string sort_line;

@@ -60,7 +60,7 @@ TEST(AnsOutputTest, ExamplePages) {
   const std::string after = Today();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "art/page-01.ans\nart/page-02.ans\n");
+  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
   ASSERT_EQ(ListFiles("art"), (std::vector<std::string>{"page-01.ans", "page-02.ans"}));
 
   static const std::regex kSgr("\x1b\\[[0-9;]*m");

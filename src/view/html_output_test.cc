@@ -55,7 +55,7 @@ TEST(HtmlOutputTest, ExampleAsText) {
   testing::ViewRun run = RunViewer({"--html", "support.html", file});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "support.html\n");
+  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
   const std::string html = ReadFile("support.html").value_or("");
 
   // What a validator and a phone ask of the page.
@@ -141,8 +141,11 @@ struct Frame {
 };
 
 // The frames of the pages with `frame_lines` each, top to bottom; fails the test when a
-// frame is not found whole.
-std::vector<Frame> FindFrames(const Image& image, const std::vector<int>& frame_lines) {
+// frame is not found whole. The frame lines end at the same pixel, or within
+// `right_slack` of it: on a screen of several device pixels to the pixel a glyph's edge
+// may fall between two of them, and the smoothing takes one more or one less.
+std::vector<Frame> FindFrames(const Image& image, const std::vector<int>& frame_lines,
+                              int right_slack = 0) {
   std::vector<Frame> frames;
   const int shortest = *std::min_element(frame_lines.begin(), frame_lines.end());
   for (int x = 0; x < image.width() && frames.empty(); ++x) {
@@ -170,8 +173,9 @@ std::vector<Frame> FindFrames(const Image& image, const std::vector<int>& frame_
       int right = image.width() - 1;
       while (right > frame.left && image.Pixel(right, y) == kBlack) --right;
       if (row == 0) frame.right = right;
-      EXPECT_EQ(right, frame.right)
-          << "page " << i + 1 << ", frame line " << row + 1 << " ends elsewhere than the first";
+      EXPECT_LE(std::abs(right - frame.right), right_slack)
+          << "page " << i + 1 << ", frame line " << row + 1 << " ends at " << right
+          << ", elsewhere than the first at " << frame.right;
     }
     frame.cell_width = static_cast<double>(frame.right + 1 - frame.left) / kFrameCells;
   }
@@ -202,9 +206,10 @@ Colours CellColours(const Image& image, const Frame& frame, int column, int row,
   return {};
 }
 
-// Headless Chromium's screenshot of `html` in a window of `width` by `height` pixels;
-// fails the test, naming the package, when there is no Chromium.
-std::optional<Image> Screenshot(const std::string& html, int width, int height) {
+// Headless Chromium's screenshot of `html` in a window of `width` by `height` pixels, on a
+// screen of `scale` device pixels to the pixel (a phone's is 2 or 3); fails the test,
+// naming the package, when there is no Chromium.
+std::optional<Image> Screenshot(const std::string& html, int width, int height, int scale = 1) {
   const std::string chromium = testing::RequireProgram("chromium", "chromium");
   if (chromium.empty()) return std::nullopt;
   // The cells are found by the font's metrics.
@@ -220,6 +225,7 @@ std::optional<Image> Screenshot(const std::string& html, int width, int height) 
   std::vector<std::string> args = {
       "--headless",
       "--disable-gpu",
+      "--hide-scrollbars",
       "--disable-quic",
       "--no-first-run",
       "--disable-background-networking",
@@ -229,6 +235,7 @@ std::optional<Image> Screenshot(const std::string& html, int width, int height) 
       "--user-data-dir=" + profile,
       "--screenshot=" + shot,
       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+      "--force-device-scale-factor=" + std::to_string(scale),
   };
   // Chromium's sandbox refuses to start as root.
   if (geteuid() == 0) args.push_back("--no-sandbox");
@@ -329,6 +336,43 @@ TEST(HtmlOutputTest, ChromiumDrawsTheBulletinsColoursInTheirCells) {
   EXPECT_EQ(left_edge, frame_lines[0] * first.cell_height) << "narrow: the first page's left edge";
   EXPECT_GE(left_edge, shortest * 10);
   EXPECT_GT(first.right, narrow->width()) << "narrow: the lines are wider than the screen";
+}
+
+// On screens of 1, 2 and 3 device pixels to the pixel, the rows of a page meet: the blue
+// panel runs from the heading down to the last board row with no seam of the page's black
+// between two rows, both where a block glyph fills the cell and where a blank's
+// background does.
+TEST(HtmlOutputTest, NoSeamBetweenRowsAtAnyDeviceScale) {
+  ScopedTempDir dir;
+  const std::string file = testing::MakeExampleDisplayFile();
+  ASSERT_EQ(RunViewer({"--html", "support.html", file}).exit_code, 0);
+  const std::vector<int> frame_lines = FrameLinesPerPage(ReadFile(file).value_or(""));
+  ASSERT_EQ(frame_lines, (std::vector<int>{19, 18}));
+  constexpr int kHeadingRow = 1;
+  constexpr int kBottomBorderRow = 17;
+  struct Column {
+    const char* name;
+    int column;
+  };
+  const Column columns[] = {{"inner edge block", 2}, {"panel blank before the name", 4}};
+  for (int scale : {1, 2, 3}) {
+    // A window that holds the first page only: the screenshot is 9 times as large at
+    // scale 3, and this test process, the parent of every program a later test measures,
+    // keeps the memory it took.
+    std::optional<Image> shot = Screenshot("support.html", 800, 460, scale);
+    ASSERT_TRUE(shot) << "scale " << scale;
+    const std::vector<Frame> frames = FindFrames(*shot, {frame_lines[0]}, scale > 1 ? 1 : 0);
+    ASSERT_EQ(frames.size(), 1u) << "scale " << scale;
+    const Frame& first = frames[0];
+    EXPECT_GE(first.cell_height, 16 * scale) << "scale " << scale;
+    for (const Column& column : columns) {
+      const int x = first.left + static_cast<int>((column.column + 0.5) * first.cell_width);
+      EXPECT_EQ(shot->Region(x, first.top + kHeadingRow * first.cell_height, x + 1,
+                             first.top + kBottomBorderRow * first.cell_height),
+                Colours{kBlue})
+          << "scale " << scale << ", " << column.name;
+    }
+  }
 }
 
 }  // namespace

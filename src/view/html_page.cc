@@ -25,15 +25,17 @@ constexpr std::string_view kStart = R"(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>)";
 
-// DejaVu Sans Mono at 16 pixels is 19 pixels from the top of its ascent to the bottom of
-// its descent, as tall as its full block: at that line height the blocks of one row meet
-// those of the next.
+// A row is as tall as the font from the top of its ascent to the bottom of its descent,
+// which is where its full block reaches (DejaVu Sans Mono at 16 pixels: 19). A fixed line
+// height would not do: the browser rounds the font's edges to device pixels, so on a
+// screen of 3 device pixels to the pixel the cells' backgrounds fall 1 short of a fixed
+// row's 57, and a dark seam shows between the rows.
 constexpr std::string_view kStyle = R"(</title>
 <style>
 body{margin:0;padding:8px;font-family:sans-serif}
 h1{font-size:20px;margin:0 0 8px}
 h2{font-size:16px;margin:16px 0 8px}
-pre{margin:0;overflow-x:auto;white-space:pre;font-family:"DejaVu Sans Mono",monospace;font-size:16px;line-height:19px}
+pre{margin:0;overflow-x:auto;white-space:pre;font-family:"DejaVu Sans Mono",monospace;font-size:16px;line-height:normal}
 )";
 
 // The class that gives a cell its colours: "b1 fB" for light cyan on blue.
@@ -117,6 +119,8 @@ std::string HtmlSection(const ScreenPage& page) {
   html += "</pre>\n";
   return html;
 }
+
+std::string HtmlNoBoards() { return "<pre>\nNo board is listed.\n</pre>\n"; }
 
 std::string HtmlEnd() { return "</body>\n</html>\n"; }
 

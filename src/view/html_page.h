@@ -24,6 +24,10 @@ std::string HtmlStart();
 // light grey on black. A page with nothing on it is one blank row.
 std::string HtmlSection(const ScreenPage& page);
 
+// In place of the pages, for a display file without any: a block in the page's colours
+// that says no board is listed.
+std::string HtmlNoBoards();
+
 std::string HtmlEnd();
 
 }  // namespace pelmar::view

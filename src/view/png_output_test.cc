@@ -56,7 +56,7 @@ TEST(PngOutputTest, ExamplePages) {
   testing::ViewRun run = RunViewer({"--png", "out", file});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "out/page-01.png\nout/page-02.png\n");
+  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
   ASSERT_EQ(ListFiles("out"), (std::vector<std::string>{"page-01.png", "page-02.png"}));
 
   const Image first("out/page-01.png");
@@ -162,10 +162,7 @@ TEST(PngOutputTest, Failures) {
        {"--png", "taken", "SUPPORT.BBS"},
        1,
        "pelmar-view: cannot write taken/page-01.png: Not a directory\n"},
-      {"empty display file",
-       {"--png", "out", "EMPTY.BBS"},
-       0,
-       "pelmar-view: EMPTY.BBS holds nothing to show\n"},
+      {"empty display file", {"--png", "out", "EMPTY.BBS"}, 0, ""},
   };
   for (const Case& c : cases) {
     testing::ViewRun run = RunViewer(c.args);

@@ -1,5 +1,6 @@
 #include "view/view.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "view/display_decoder.h"
 #include "view/html_page.h"
 #include "view/png_render.h"
+#include "view/published_file.h"
 #include "view/screen_pages.h"
 #include "view/terminal_encoder.h"
 #include "view/view_options.h"
@@ -30,29 +32,16 @@ constexpr int kExitUsage = 2;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Writes all of `bytes`; false, with errno set, when the descriptor takes no more.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // One line on standard error. Nothing is left to do if even that fails.
 void Complain(std::string_view text) {
   std::string line = "pelmar-view: ";
   line += text;
   line += '\n';
-  WriteAll(STDERR_FILENO, line);
+  WriteBytes(STDERR_FILENO, line);
 }
 
 bool TellStandardOutput(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return true;
+  if (WriteBytes(STDOUT_FILENO, text)) return true;
   Complain("cannot write to standard output: " + ErrnoText());
   return false;
 }
@@ -73,11 +62,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// Creates `path` for writing, or empties it; -1 with errno set when that fails.
-int CreateFile(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
 
 // Shows the pages on standard output.
 class TerminalOutput {
@@ -149,13 +133,47 @@ std::string Today() {
   return date;
 }
 
-// Writes each page into FOLDER/page-NN.png or FOLDER/page-NN.ans and names the file on
-// standard output. The folder is made when the first page is complete, so a file with
-// nothing to show leaves none behind.
+// The name of page `number` among the page files: page-01.png, ..., page-100.png.
+std::string PageName(int number, std::string_view extension) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 2) digits.insert(0, "0");
+  return "page-" + digits + std::string(extension);
+}
+
+// The number of `name` when it is a page file's name as PageName() makes it.
+std::optional<int> PageNumber(std::string_view name, std::string_view extension) {
+  constexpr std::string_view kPrefix = "page-";
+  constexpr std::size_t kMostDigits = 9;
+  if (!name.starts_with(kPrefix) || !name.ends_with(extension)) return std::nullopt;
+  const std::string_view digits =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - extension.size());
+  if (digits.empty() || digits.size() > kMostDigits ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const int number = std::stoi(std::string(digits));
+  if (PageName(number, extension) != name) return std::nullopt;
+  return number;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes each page into FOLDER/page-NN.png or FOLDER/page-NN.ans. Every page is written
+// under a temporary name first, and all are put in place at the end, so that a failure
+// leaves the old pages as they were; then the old pages beyond the new last one are
+// removed. The folder is made when the first page is complete, so a file with nothing to
+// show makes none, but still empties an existing one of its pages.
 class PageFiles : public PageWriter {
  public:
   enum class Kind { kPng, kAns };
-  PageFiles(Kind kind, std::string folder) : kind_(kind), folder_(std::move(folder)) {}
+  // `input` is the display file being read, which is never removed as an old page.
+  PageFiles(Kind kind, std::string folder, int input)
+      : extension_(kind == Kind::kPng ? ".png" : ".ans"),
+        kind_(kind),
+        folder_(std::move(folder)),
+        input_(input) {}
 
   bool Write(const ScreenPage& page) override {
     if (!folder_made_) {
@@ -165,9 +183,7 @@ class PageFiles : public PageWriter {
       }
       folder_made_ = true;
     }
-    std::string number = std::to_string(page.number);
-    if (number.size() < 2) number.insert(0, "0");
-    const std::string path = folder_ + "/page-" + number + (kind_ == Kind::kPng ? ".png" : ".ans");
+    const std::string path = folder_ + "/" + PageName(page.number, extension_);
     const AnsiArt art = ToAnsiArt(page);
     std::string bytes;
     if (kind_ == Kind::kAns) {
@@ -176,71 +192,120 @@ class PageFiles : public PageWriter {
       Complain("cannot draw page " + std::to_string(page.number) + ": " + error);
       return false;
     }
-    FileDescriptor out(CreateFile(path));
-    if (out.get() < 0 || !WriteAll(out.get(), bytes) || !out.Close()) {
-      Complain("cannot write " + path + ": " + ErrnoText());
+    PublishedFile file;
+    if (!file.Create(path) || !file.Write(bytes) || !file.Close()) {
+      Complain("cannot write " + path + ": " + PublishError(errno));
       return false;
     }
+    pages_.emplace_back(path, std::move(file));
     WarnIfCut(page, path);
-    return TellStandardOutput(path + "\n");
+    return true;
   }
-  bool Finish() override { return true; }
+
+  bool Finish() override {
+    for (auto& [path, file] : pages_) {
+      if (!file.Commit()) {
+        Complain("cannot write " + path + ": " + PublishError(errno));
+        return false;
+      }
+    }
+    return RemoveOldPages(static_cast<int>(pages_.size()));
+  }
 
  private:
+  // Removes the regular files named as pages after `count` from the folder, if there is one.
+  bool RemoveOldPages(int count) {
+    DIR* folder = opendir(folder_.c_str());
+    if (folder == nullptr) {
+      if (errno == ENOENT && !folder_made_) return true;
+      Complain("cannot read the folder " + folder_ + ": " + ErrnoText());
+      return false;
+    }
+    std::vector<std::string> old;
+    while (const dirent* entry = readdir(folder)) {
+      const std::optional<int> number = PageNumber(entry->d_name, extension_);
+      if (number && *number > count) old.push_back(folder_ + "/" + entry->d_name);
+    }
+    closedir(folder);
+    struct stat input;
+    const bool input_known = fstat(input_, &input) == 0;
+    for (const std::string& path : old) {
+      struct stat info;
+      if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          (input_known && SameFile(info, input))) {
+        continue;
+      }
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Complain("cannot remove the old page " + path + ": " + ErrnoText());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string_view extension_;
   Kind kind_;
   std::string folder_;
+  int input_;
   std::string date_ = Today();
   bool folder_made_ = false;
+  std::vector<std::pair<std::string, PublishedFile>> pages_;  // written, not yet in place
 };
 
-// Writes the pages into one web page as each is complete, and names it on standard output
-// at the end. The file is made when the first page is complete, so a file with nothing
-// to show leaves none behind.
+// Writes the pages into one web page as each is complete, under a temporary name that is
+// put in place at the end. A file with nothing to show gives a page that says no board is
+// listed, so that the web never keeps showing the boards of an older bulletin.
 class HtmlFile : public PageWriter {
  public:
-  // `input` is the display file being read, which must not be emptied to make the page.
+  // `input` is the display file being read, which must not be replaced by the page.
   HtmlFile(std::string path, int input) : path_(std::move(path)), input_(input) {}
 
   bool Write(const ScreenPage& page) override {
-    std::string html;
-    if (!out_) {
-      struct stat target;
-      struct stat source;
-      if (stat(path_.c_str(), &target) == 0 && fstat(input_, &source) == 0 &&
-          target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-        Complain("cannot write " + path_ + ": it is the display file being shown");
-        return false;
-      }
-      out_.emplace(CreateFile(path_));
-      if (out_->get() < 0) return Fail();
-      html = HtmlStart();
-    }
-    html += HtmlSection(page);
-    if (!WriteAll(out_->get(), html)) return Fail();
+    if (!Start()) return false;
+    if (!file_.Write(HtmlSection(page))) return Fail();
     WarnIfCut(page, path_);
     return true;
   }
   bool Finish() override {
-    if (!out_) return true;
-    if (!WriteAll(out_->get(), HtmlEnd()) || !out_->Close()) return Fail();
-    return TellStandardOutput(path_ + "\n");
+    if (!started_) {
+      if (!Start()) return false;
+      if (!file_.Write(HtmlNoBoards())) return Fail();
+    }
+    if (!file_.Write(HtmlEnd()) || !file_.Commit()) return Fail();
+    return true;
   }
 
  private:
+  bool Start() {
+    if (started_) return true;
+    started_ = true;
+    struct stat target;
+    struct stat source;
+    if (stat(path_.c_str(), &target) == 0 && fstat(input_, &source) == 0 &&
+        SameFile(target, source)) {
+      Complain("cannot write " + path_ + ": it is the display file being shown");
+      return false;
+    }
+    if (!file_.Create(path_) || !file_.Write(HtmlStart())) return Fail();
+    return true;
+  }
   bool Fail() {
-    Complain("cannot write " + path_ + ": " + ErrnoText());
+    Complain("cannot write " + path_ + ": " + PublishError(errno));
     return false;
   }
 
   std::string path_;
   int input_;
-  std::optional<FileDescriptor> out_;
+  bool started_ = false;
+  PublishedFile file_;
 };
 
 // Reads `input` piece by piece into `output`. A file that holds nothing to show, no cell,
-// line end or page start, gives the same note whatever the output, and no output at all.
+// line end or page start, gets a note on standard error when `note_nothing` says so: a
+// person looking at it on the terminal does, a job publishing its pages does not (an
+// empty bulletin, with no board to list, is no failure).
 template <typename Output>
-int Show(int input, const std::string& name, Output& output) {
+int Show(int input, const std::string& name, Output& output, bool note_nothing) {
   DisplayDecoder decoder;
   std::vector<Token> tokens;
   std::string piece(kPieceSize, '\0');
@@ -264,7 +329,7 @@ int Show(int input, const std::string& name, Output& output) {
   tokens.clear();
   decoder.Finish(tokens);
   if (!take() || !output.Finish()) return kExitFailure;
-  if (!anything) Complain(name + " holds nothing to show");
+  if (!anything && note_nothing) Complain(name + " holds nothing to show");
   return 0;
 }
 
@@ -289,13 +354,13 @@ int RunView(const std::vector<std::string>& args) {
   const std::optional<ViewOptions> options = ParseOptions(args, error);
   if (!options) {
     Complain(error);
-    WriteAll(STDERR_FILENO, std::string(kUsage) + "\n");
+    WriteBytes(STDERR_FILENO, std::string(kUsage) + "\n");
     return kExitUsage;
   }
   if (options->help) {
-    return WriteAll(STDOUT_FILENO, HelpText(CanRenderPng())) ? 0 : kExitFailure;
+    return WriteBytes(STDOUT_FILENO, HelpText(CanRenderPng())) ? 0 : kExitFailure;
   }
-  if (options->version) return WriteAll(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
+  if (options->version) return WriteBytes(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
   if (options->output == ViewOptions::Output::kPng && !CanRenderPng()) {
     Complain(
         "--png is not available: this pelmar-view was built without libansilove; install "
@@ -311,20 +376,20 @@ int RunView(const std::vector<std::string>& args) {
   switch (options->output) {
     case ViewOptions::Output::kTerminal: {
       TerminalOutput output(UseColours(options->colour));
-      return Show(input.get(), options->file, output);
+      return Show(input.get(), options->file, output, true);
     }
     case ViewOptions::Output::kPng:
     case ViewOptions::Output::kAns: {
       PageFiles files(options->output == ViewOptions::Output::kPng ? PageFiles::Kind::kPng
                                                                    : PageFiles::Kind::kAns,
-                      options->target);
+                      options->target, input.get());
       PageOutput output(files);
-      return Show(input.get(), options->file, output);
+      return Show(input.get(), options->file, output, false);
     }
     case ViewOptions::Output::kHtml: {
       HtmlFile file(options->target, input.get());
       PageOutput output(file);
-      return Show(input.get(), options->file, output);
+      return Show(input.get(), options->file, output, false);
     }
   }
   return kExitFailure;

@@ -1,12 +1,18 @@
 // Runs of the real pelmar-view on real files, each in a fresh temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -198,8 +204,10 @@ TEST(ViewE2eTest, ColourChoice) {
   }
 }
 
-// A file with nothing to show gets one note, the same whatever is asked of it, and no
-// folder or file is made for it.
+// A file with nothing to show (the bulletin of a night with no board to list). On the
+// terminal it gets one note, the same whatever the colours. Published, it gets no note and
+// no page, and a web page that says no board is listed, framed as a bulletin's web page
+// is: a job publishing every night must not leave yesterday's boards on the web.
 TEST(ViewE2eTest, NothingToShow) {
   struct File {
     const char* name;
@@ -211,11 +219,21 @@ TEST(ViewE2eTest, NothingToShow) {
       {"EOF.BBS", "\x1a@CLS@text after the end\r\n"},
       {"CODES.BBS", "@X1F@MOREON@@BREAKON@@X0E"},
   };
-  std::vector<std::vector<std::string>> modes = {
-      {}, {"--plain"}, {"--color=always"}, {"--ans", "out"}, {"--html", "out.html"}};
-  if (CanRenderPng()) modes.push_back({"--png", "out"});
+  // The head of a bulletin's web page, up to its first page, which the empty one shares.
+  std::string bulletin_head;
+  {
+    ScopedTempDir dir;
+    WriteFile("ONE.BBS", "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1Bx\r\n");
+    ASSERT_EQ(RunViewer({"--html", "one.html", "ONE.BBS"}).exit_code, 0);
+    const std::string html = ReadFile("one.html").value_or("");
+    bulletin_head = html.substr(0, html.find("<h2"));
+    ASSERT_TRUE(bulletin_head.ends_with("</h1>\n")) << html;
+  }
+  std::vector<std::vector<std::string>> terminal_modes = {{}, {"--plain"}, {"--color=always"}};
+  std::vector<std::vector<std::string>> page_modes = {{"--ans", "out"}};
+  if (CanRenderPng()) page_modes.push_back({"--png", "out"});
   for (const File& file : files) {
-    for (const std::vector<std::string>& mode : modes) {
+    for (const std::vector<std::string>& mode : terminal_modes) {
       ScopedTempDir dir;
       WriteFile(file.name, file.bytes);
       std::vector<std::string> args = mode;
@@ -228,7 +246,226 @@ TEST(ViewE2eTest, NothingToShow) {
           << name;
       EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{file.name}) << name;
     }
+    for (const std::vector<std::string>& mode : page_modes) {
+      ScopedTempDir dir;
+      WriteFile(file.name, file.bytes);
+      const std::string name = file.name + (" " + mode.front());
+      testing::ViewRun run = RunViewer({mode[0], mode[1], file.name});
+      EXPECT_EQ(run.exit_code, 0) << name;
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_EQ(run.err, "") << name;
+      EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{file.name})
+          << name << ": no folder for no page";
+    }
+    ScopedTempDir dir;
+    WriteFile(file.name, file.bytes);
+    const std::string name = file.name + std::string(" --html");
+    testing::ViewRun run = RunViewer({"--html", "out.html", file.name});
+    EXPECT_EQ(run.exit_code, 0) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(ReadFile("out.html"),
+              bulletin_head + "<pre>\nNo board is listed.\n</pre>\n</body>\n</html>\n")
+        << name;
   }
+}
+
+// A display file of `pages` pages, each with one row naming it.
+std::string PagesFile(int pages) {
+  std::string bytes;
+  for (int page = 1; page <= pages; ++page) {
+    bytes += "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1Bpage " + std::to_string(page) + "\r\n";
+  }
+  return bytes;
+}
+
+// A bulletin that shrinks from 3 pages to 2 and then to none, published every night: no
+// stale page stays beside the new ones, and no file of another name is touched.
+TEST(ViewE2eTest, PublishedPagesFollowTheBulletin) {
+  struct Mode {
+    std::string option;
+    std::string extension;
+  };
+  std::vector<Mode> modes = {{"--ans", ".ans"}};
+  if (CanRenderPng()) modes.push_back({"--png", ".png"});
+  for (const Mode& mode : modes) {
+    ScopedTempDir dir;
+    ASSERT_EQ(mkdir("www", 0777), 0);
+    // Names like the pages' that are not of the program's own naming or kind, a page
+    // name that is a link, and one that is a folder: all of them stay.
+    const std::string other_kind = mode.extension == ".ans" ? ".png" : ".ans";
+    const std::vector<std::string> others = {"index.html",
+                                             "page-003" + mode.extension,
+                                             "page-3" + mode.extension,
+                                             "page-04.txt",
+                                             "page-04" + other_kind,
+                                             "page-05" + mode.extension,
+                                             "page-06" + mode.extension,
+                                             "page-07" + mode.extension + ".bak"};
+    for (const std::string& other : others) {
+      if (other == "page-05" + mode.extension) {
+        ASSERT_EQ(symlink("index.html", ("www/" + other).c_str()), 0);
+      } else if (other == "page-06" + mode.extension) {
+        ASSERT_EQ(mkdir(("www/" + other).c_str(), 0777), 0);
+      } else {
+        WriteFile("www/" + other, "not a page\n");
+      }
+    }
+    for (int pages : {3, 2, 0}) {
+      const std::string name = mode.option + ", " + std::to_string(pages) + " pages";
+      WriteFile("SUPPORT.BBS", PagesFile(pages));
+      testing::ViewRun run = RunViewer({mode.option, "www", "SUPPORT.BBS"});
+      EXPECT_EQ(run.exit_code, 0) << name;
+      EXPECT_EQ(run.out, "") << name << ": nothing printed on success";
+      EXPECT_EQ(run.err, "") << name;
+      std::vector<std::string> expected = others;
+      for (int page = 1; page <= pages; ++page) {
+        expected.push_back("page-0" + std::to_string(page) + mode.extension);
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(pelmar::testing::ListFiles("www"), expected) << name;
+    }
+    for (const std::string& other : others) {
+      if (other == "page-06" + mode.extension) continue;
+      EXPECT_EQ(ReadFile("www/" + other), "not a page\n") << mode.option << ": " << other;
+    }
+  }
+
+  ScopedTempDir dir;
+  for (int pages : {3, 2, 0}) {
+    const std::string name = "--html, " + std::to_string(pages) + " pages";
+    WriteFile("SUPPORT.BBS", PagesFile(pages));
+    testing::ViewRun run = RunViewer({"--html", "support.html", "SUPPORT.BBS"});
+    EXPECT_EQ(run.exit_code, 0) << name;
+    EXPECT_EQ(run.out, "") << name << ": nothing printed on success";
+    EXPECT_EQ(run.err, "") << name;
+    const std::string html = ReadFile("support.html").value_or("");
+    for (int page = 1; page <= 3; ++page) {
+      const std::string heading = ">Page " + std::to_string(page) + "</h2>";
+      EXPECT_EQ(html.find(heading) != std::string::npos, page <= pages) << name << heading;
+    }
+    EXPECT_EQ(html.find("No board is listed.") != std::string::npos, pages == 0) << name;
+    EXPECT_EQ(pelmar::testing::ListFiles(),
+              (std::vector<std::string>{"SUPPORT.BBS", "support.html"}))
+        << name << ": no temporary left";
+  }
+}
+
+// Each output written over an older, longer file of its name: the new file is exactly
+// what a fresh folder gets, with no tail of the old one.
+TEST(ViewE2eTest, LongerOldFileLeavesNoTail) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  std::vector<Case> cases = {{{"--ans", "out"}, "out/page-01.ans"},
+                             {{"--html", "out.html"}, "out.html"}};
+  if (CanRenderPng()) cases.push_back({{"--png", "out"}, "out/page-01.png"});
+  const std::string display_file = PagesFile(1);
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("SUPPORT.BBS");
+    std::optional<std::string> fresh;
+    {
+      ScopedTempDir dir;
+      WriteFile("SUPPORT.BBS", display_file);
+      ASSERT_EQ(RunViewer(args).exit_code, 0) << c.file;
+      fresh = ReadFile(c.file);
+      ASSERT_TRUE(fresh) << c.file;
+    }
+    ScopedTempDir dir;
+    WriteFile("SUPPORT.BBS", display_file);
+    ASSERT_EQ(mkdir("out", 0777), 0);
+    WriteFile(c.file, std::string(fresh->size() * 4 + 100000, 'x'));
+    testing::ViewRun run = RunViewer(args);
+    EXPECT_EQ(run.exit_code, 0) << c.file << ": " << run.err;
+    EXPECT_EQ(ReadFile(c.file), fresh) << c.file;
+  }
+}
+
+// A file replaced keeps its permission bits; a new one gets those of the umask; an output
+// named by a symbolic link replaces the file the link leads to, and the link stays.
+TEST(ViewE2eTest, ReplacedFileKeepsItsModeAndLink) {
+  auto mode_of = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+  };
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", PagesFile(2));
+  ASSERT_EQ(mkdir("out", 0777), 0);
+  ASSERT_EQ(mkdir("site", 0777), 0);
+  WriteFile("out/page-01.ans", "old");
+  ASSERT_EQ(chmod("out/page-01.ans", 0604), 0);
+  WriteFile("site/index.html", "old");
+  ASSERT_EQ(chmod("site/index.html", 0640), 0);
+  ASSERT_EQ(symlink("site/index.html", "bulletin.html"), 0);
+  testing::RunSetup setup;
+  setup.in_child = [] { umask(027); };
+  ASSERT_EQ(RunViewer({"--ans", "out", "SUPPORT.BBS"}, setup).exit_code, 0);
+  ASSERT_EQ(RunViewer({"--html", "bulletin.html", "SUPPORT.BBS"}, setup).exit_code, 0);
+  EXPECT_EQ(mode_of("out/page-01.ans"), 0604) << "an old page's bits";
+  EXPECT_EQ(mode_of("out/page-02.ans"), 0640) << "a new page's bits, from the umask";
+  EXPECT_NE(ReadFile("out/page-01.ans"), "old");
+  struct stat link {};
+  ASSERT_EQ(lstat("bulletin.html", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays";
+  EXPECT_EQ(mode_of("site/index.html"), 0640);
+  EXPECT_NE(ReadFile("site/index.html").value_or("").find(">Page 2</h2>"), std::string::npos);
+  EXPECT_EQ(pelmar::testing::ListFiles("site"), std::vector<std::string>{"index.html"});
+}
+
+// A disk that fills up while a page is written, made for real on a small tmpfs: the old
+// pages and the old web page stay as they were, and no temporary is left.
+TEST(ViewE2eTest, FullDiskKeepsTheOldFiles) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkdir("disk", 0700), 0);
+  if (mount("tmpfs", "disk", "tmpfs", 0, "size=256k,huge=never,mode=0700") != 0) {
+    GTEST_SKIP() << "this machine refuses to mount a tmpfs (" << std::strerror(errno)
+                 << "); the full-disk case cannot be made here";
+  }
+  struct Unmount {
+    ~Unmount() { umount2("disk", MNT_DETACH); }
+  } unmount;
+  ASSERT_EQ(mkdir("disk/out", 0777), 0);
+  WriteFile("disk/out/page-01.ans", "old page 1");
+  WriteFile("disk/out/page-02.ans", "old page 2");
+  WriteFile("disk/out.html", "old web page");
+  {
+    // Fills every block that is left.
+    const int fd = open("disk/filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, block.data(), 1) > 0) {
+    }
+    ASSERT_EQ(close(fd), 0);
+  }
+  // Pages long enough that each needs a block of its own.
+  WriteFile("SUPPORT.BBS", PagesFile(2) + "@X1B" + std::string(5000, 'x') + "\r\n");
+  const std::vector<std::string> before = pelmar::testing::ListFiles("disk/out");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--ans", "disk/out", "SUPPORT.BBS"},
+       "pelmar-view: cannot write disk/out/page-01.ans: No space left on device\n"},
+      {{"--html", "disk/out.html", "SUPPORT.BBS"},
+       "pelmar-view: cannot write disk/out.html: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    testing::ViewRun run = RunViewer(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+  EXPECT_EQ(ReadFile("disk/out/page-01.ans"), "old page 1");
+  EXPECT_EQ(ReadFile("disk/out/page-02.ans"), "old page 2");
+  EXPECT_EQ(ReadFile("disk/out.html"), "old web page");
+  EXPECT_EQ(pelmar::testing::ListFiles("disk/out"), before) << "no temporary left";
+  EXPECT_EQ(pelmar::testing::ListFiles("disk"),
+            (std::vector<std::string>{"filler", "out", "out.html"}))
+      << "no temporary left";
 }
 
 // Every way the ANSI art files and the web page can fail to be written, made for real,
@@ -246,7 +483,6 @@ TEST(ViewE2eTest, FileOutputFailures) {
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
   };
-  const auto output_full = [] { dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); };
   std::vector<Case> cases = {
       {"missing display file, ans",
        {"--ans", "out", "NOPE.BBS"},
@@ -276,10 +512,6 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {"--ans", "out", "SUPPORT.BBS"},
        "cannot write out/page-01.ans: File too large",
        file_limit},
-      {"ans names to a full standard output",
-       {"--ans", "out", "SUPPORT.BBS"},
-       "cannot write to standard output: No space left on device",
-       output_full},
       {"html in a missing folder",
        {"--html", "nowhere/out.html", "SUPPORT.BBS"},
        "cannot write nowhere/out.html: No such file or directory",
@@ -292,34 +524,32 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {"--html", "./SUPPORT.BBS", "SUPPORT.BBS"},
        "cannot write ./SUPPORT.BBS: it is the display file being shown",
        {}},
-      {"html on a full disk",
+      {"html over a device, which is not replaced",
        {"--html", "/dev/full", "SUPPORT.BBS"},
-       "cannot write /dev/full: No space left on device",
+       "cannot write /dev/full: it is not a regular file",
+       {}},
+      {"ans page name taken by a folder",
+       {"--ans", "pages", "SUPPORT.BBS"},
+       "cannot write pages/page-01.ans: Is a directory",
        {}},
       {"html file too large",
        {"--html", "out.html", "SUPPORT.BBS"},
        "cannot write out.html: File too large",
        file_limit},
-      {"html name to a full standard output",
-       {"--html", "out.html", "SUPPORT.BBS"},
-       "cannot write to standard output: No space left on device",
-       output_full},
   };
   if (CanRenderPng()) {
     cases.push_back({"png file too large",
                      {"--png", "out", "SUPPORT.BBS"},
                      "cannot write out/page-01.png: File too large",
                      file_limit});
-    cases.push_back({"png names to a full standard output",
-                     {"--png", "out", "SUPPORT.BBS"},
-                     "cannot write to standard output: No space left on device",
-                     output_full});
   }
   const std::string display_file =
       "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1B" + std::string(200, 'x') + "\r\n";
   for (const Case& c : cases) {
     ScopedTempDir dir;
     ASSERT_EQ(mkdir("FOLDER.BBS", 0777), 0);
+    ASSERT_EQ(mkdir("pages", 0777), 0);
+    ASSERT_EQ(mkdir("pages/page-01.ans", 0777), 0);
     WriteFile("SUPPORT.BBS", display_file);
     WriteFile("taken", "");
     testing::RunSetup setup;
@@ -330,8 +560,14 @@ TEST(ViewE2eTest, FileOutputFailures) {
     EXPECT_EQ(ReadFile("SUPPORT.BBS"), display_file) << c.name << ": the display file kept";
     if (c.err.starts_with("cannot open") || c.err.starts_with("cannot read")) {
       EXPECT_EQ(pelmar::testing::ListFiles(),
-                (std::vector<std::string>{"FOLDER.BBS", "SUPPORT.BBS", "taken"}))
+                (std::vector<std::string>{"FOLDER.BBS", "SUPPORT.BBS", "pages", "taken"}))
           << c.name << ": nothing made";
+    }
+    for (const char* folder : {".", "out", "pages"}) {
+      if (!std::filesystem::is_directory(folder)) continue;
+      for (const std::string& name : pelmar::testing::ListFiles(folder)) {
+        EXPECT_FALSE(name.starts_with(".")) << c.name << ": a temporary left: " << name;
+      }
     }
   }
 }
