@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "textio/host_file.h"
-#include "textio/line_reader.h"
+#include "host/host_file.h"
+#include "text/line_reader.h"
 
 namespace pelmar::check {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/run_files.h"
 #include "testing/temp_dir.h"
-#include "textio/run_files.h"
 
 namespace pelmar::check {
 namespace {
