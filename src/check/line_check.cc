@@ -105,12 +105,6 @@ std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence) {
          std::string(kIconv) + " converts the file";
 }
 
-std::string Cp437Text(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) text += Cp437ToUtf8(static_cast<unsigned char>(c));
-  return text;
-}
-
 std::optional<std::string> LineWarning(std::string_view line, Selection selection,
                                        LineReader::LineEnds line_ends) {
   const std::string_view read = line.substr(0, kReadColumns);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "select/select.h"
+#include "text/cp437.h"
 #include "text/line_reader.h"
 
 namespace pelmar::check {
@@ -30,10 +31,6 @@ std::optional<Utf8Sequence> FindUtf8(std::string_view text);
 // The warning for `sequence`, found in `text`: what it is, that pelmar and the host take
 // text as code page 437, and the command that converts a file.
 std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence);
-
-// Code page 437 text in UTF-8, every byte as the glyph the host shows for it, so that no
-// byte of a file reaches the terminal as a control.
-std::string Cp437Text(std::string_view bytes);
 
 // What is wrong with `line`, a line of a file whose line ends are `line_ends` that
 // selection judged `selection`; nothing when the line shows no mistake. The first of:

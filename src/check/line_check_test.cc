@@ -174,9 +174,5 @@ TEST(LineCheckTest, FindsUtf8OnlyWhereEveryHighByteBelongsToASequence) {
   }
 }
 
-TEST(LineCheckTest, Cp437TextLetsNoControlThrough) {
-  EXPECT_EQ(Cp437Text("A\t\x1b[2J\x82"), "A○←[2Jé");
-}
-
 }  // namespace
 }  // namespace pelmar::check

@@ -37,12 +37,8 @@ void WriteConsole(std::string_view bytes) {
 }
 
 void WriteErrorLine(std::string_view line) {
-  while (!line.empty()) {
-    ssize_t put = write(STDERR_FILENO, line.data(), line.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    line.remove_prefix(static_cast<std::size_t>(put));
-  }
+  // As with the console: nothing is left to tell when standard error fails.
+  WriteAll(STDERR_FILENO, line);
 }
 
 void ShowTitle() {

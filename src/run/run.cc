@@ -39,11 +39,7 @@ void RunPhases(RunFiles& files, const ParallelSizes& sizes) {
 }  // namespace
 
 std::string FailureLine(const RunError& error, const RunFiles::Subject& subject) {
-  auto text = [](std::string_view bytes) {
-    std::string utf8;
-    for (const char c : bytes) utf8 += Cp437ToUtf8(static_cast<unsigned char>(c));
-    return utf8;
-  };
+  const auto text = Cp437Text;
   std::string line = "pelmar: ";
   if (!subject.name.empty()) {
     line += text(subject.name);

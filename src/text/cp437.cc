@@ -82,4 +82,10 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
   return {utf8.bytes.data(), utf8.size};
 }
 
+std::string Cp437Text(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) text += Cp437ToUtf8(static_cast<unsigned char>(c));
+  return text;
+}
+
 }  // namespace pelmar

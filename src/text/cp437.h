@@ -3,6 +3,7 @@
 #ifndef PELMAR_TEXT_CP437_H_
 #define PELMAR_TEXT_CP437_H_
 
+#include <string>
 #include <string_view>
 
 namespace pelmar {
@@ -12,6 +13,9 @@ namespace pelmar {
 // control characters themselves, so nothing from a file can steer the terminal. NUL gives
 // a blank.
 std::string_view Cp437ToUtf8(unsigned char byte);
+
+// The UTF-8 of every byte of `bytes`, as Cp437ToUtf8() gives it.
+std::string Cp437Text(std::string_view bytes);
 
 }  // namespace pelmar
 

@@ -50,5 +50,10 @@ TEST(Cp437Test, AgreesWithTheSystemConverter) {
   iconv_close(converter);
 }
 
+// A name or line shown to the sysop cannot steer the terminal.
+TEST(Cp437Test, TextLetsNoControlThrough) {
+  EXPECT_EQ(Cp437Text("A\t\x1b[2J\x82"), "A○←[2Jé");
+}
+
 }  // namespace
 }  // namespace pelmar

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/write_all.h"
+
 namespace pelmar::view {
 namespace {
 
@@ -30,22 +32,6 @@ mode_t NewFileMode() {
 
 std::string PublishError(int error) {
   return error == EINVAL ? "it is not a regular file" : std::strerror(error);
-}
-
-bool WriteBytes(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 PublishedFile::~PublishedFile() { Discard(); }
@@ -101,7 +87,7 @@ bool PublishedFile::Create(const std::string& path) {
   return true;
 }
 
-bool PublishedFile::Write(std::string_view bytes) { return WriteBytes(fd_, bytes); }
+bool PublishedFile::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
 bool PublishedFile::Close() {
   if (fd_ < 0) return true;

@@ -12,10 +12,6 @@ namespace pelmar::view {
 // the name is not a regular file.
 std::string PublishError(int error);
 
-// Writes all of `bytes` to `fd`; false, with errno set, when the descriptor takes no more.
-// A write that takes nothing counts as a failure (EIO), so that it cannot loop forever.
-bool WriteBytes(int fd, std::string_view bytes);
-
 // The new content of the file `path`, written under a temporary name in the same folder
 // (created afresh, never through a link) and renamed over `path` by Commit(). Until then
 // `path` keeps its old content; destroyed without a commit, the temporary is removed.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/write_all.h"
 #include "view/ansi_pages.h"
 #include "view/display_decoder.h"
 #include "view/html_page.h"
@@ -37,11 +38,11 @@ void Complain(std::string_view text) {
   std::string line = "pelmar-view: ";
   line += text;
   line += '\n';
-  WriteBytes(STDERR_FILENO, line);
+  WriteAll(STDERR_FILENO, line);
 }
 
 bool TellStandardOutput(std::string_view text) {
-  if (WriteBytes(STDOUT_FILENO, text)) return true;
+  if (WriteAll(STDOUT_FILENO, text)) return true;
   Complain("cannot write to standard output: " + ErrnoText());
   return false;
 }
@@ -354,13 +355,13 @@ int RunView(const std::vector<std::string>& args) {
   const std::optional<ViewOptions> options = ParseOptions(args, error);
   if (!options) {
     Complain(error);
-    WriteBytes(STDERR_FILENO, std::string(kUsage) + "\n");
+    WriteAll(STDERR_FILENO, std::string(kUsage) + "\n");
     return kExitUsage;
   }
   if (options->help) {
-    return WriteBytes(STDOUT_FILENO, HelpText(CanRenderPng())) ? 0 : kExitFailure;
+    return WriteAll(STDOUT_FILENO, HelpText(CanRenderPng())) ? 0 : kExitFailure;
   }
-  if (options->version) return WriteBytes(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
+  if (options->version) return WriteAll(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
   if (options->output == ViewOptions::Output::kPng && !CanRenderPng()) {
     Complain(
         "--png is not available: this pelmar-view was built without libansilove; install "
