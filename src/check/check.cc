@@ -236,20 +236,19 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 // RunError where a run would fail. Returns the number of warnings.
 // The warnings about PELMAR.CFG go into `config_warnings` first, so that a configuration
 // that fails still has them told.
-std::uint64_t Check(const Options& options, Report& report,
-                    std::vector<std::string>& config_warnings) {
-  RunFiles files;
+std::uint64_t CheckFiles(const Options& options, Report& report,
+                         std::vector<std::string>& config_warnings, RunFiles& files) {
   const Configuration config = ReadConfiguration(files);
   config_warnings =
       ConfigWarnings(files, ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options));
   LineReader boards(files.OpenInput(config.board_list, FileRole::kBoardList));
-  const std::string board_file = HostPath(config.board_list, FileRole::kBoardList);
+  const std::string board_file = files.HostPathOf(config.board_list, FileRole::kBoardList);
   // The outputs are checked as a run checks them before it creates them: OUTPLM.BAK while
   // the board list is open, the display file after the scratch files.
-  files.CheckOutput(HostPath(kWorkFileName, FileRole::kWorkFile), FileRole::kWorkFile,
+  files.CheckOutput(files.HostPathOf(kWorkFileName, FileRole::kWorkFile), FileRole::kWorkFile,
                     FileOp::kOpen);
   const std::string display_name = config.base_name + std::string(kDisplayExtension);
-  const std::string display_file = HostPath(display_name, FileRole::kDisplayFile);
+  const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
   const bool display_exists =
       files.CheckOutput(display_file, FileRole::kDisplayFile, FileOp::kOpen).kind !=
       PathInfo::Kind::kMissing;
@@ -257,9 +256,15 @@ std::uint64_t Check(const Options& options, Report& report,
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
               Cp437Text(board_file) + ", " + LineEndsText(line_ends) + ")");
+  if (const std::string note = DosNameNote(config.board_list); !note.empty()) {
+    report.Line("              " + Cp437Text(note));
+  }
   report.Line("display file: " + Cp437Text(display_name) +
               (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
                               : " (a new file " + Cp437Text(display_file) + ")"));
+  if (const std::string note = DosNameNote(display_name); !note.empty()) {
+    report.Line("              " + Cp437Text(note));
+  }
   report.Line("areas:        " + AreasText(config.area_list));
 
   std::uint64_t warnings = config_warnings.size();
@@ -321,6 +326,21 @@ std::uint64_t Check(const Options& options, Report& report,
   return warnings;
 }
 
+// Check() on the run's own files; `name_note` gets how the DOS rules read the name of the
+// file that failed, where they refused or changed it.
+std::uint64_t Check(const Options& options, Report& report,
+                    std::vector<std::string>& config_warnings, std::string& name_note) {
+  RunFiles files;
+  try {
+    return CheckFiles(options, report, config_warnings, files);
+  } catch (const RunError& error) {
+    // How the DOS rules read the name of the file that failed, where they changed it.
+    const RunFiles::Subject subject = files.Describe(error.place.file);
+    if (!subject.note.empty()) name_note = Cp437Text(subject.name) + ": " + Cp437Text(subject.note);
+    throw;
+  }
+}
+
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args) {
@@ -343,8 +363,9 @@ int RunCheck(const std::vector<std::string>& args) {
   Report report;
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
   std::vector<std::string> config_warnings;
+  std::string name_note;
   try {
-    const std::uint64_t warnings = Check(*options, report, config_warnings);
+    const std::uint64_t warnings = Check(*options, report, config_warnings, name_note);
     if (!report.Flush()) return kExitWarning;
     return warnings == 0 ? 0 : kExitWarning;
   } catch (const RunError& run_error) {
@@ -357,6 +378,7 @@ int RunCheck(const std::vector<std::string>& args) {
   // The run's report, without the CR LF it has around it on the console.
   const std::string run_report = ErrorReport(failure);
   Complain(std::string_view(run_report).substr(2, run_report.size() - 4));
+  if (!name_note.empty()) Complain(name_note);
   return kExitWarning;
 }
 

@@ -433,21 +433,44 @@ TEST(CheckTest, ExitStatus) {
       << "none takes the plural: " << empty;
 }
 
-// Where the configuration makes a run fail, the check fails with the run's own report.
+// A name of PELMAR.CFG that the DOS rules change is shown as they read it, beside the file
+// it finds.
+TEST(CheckTest, ANameFittedTo83IsShownAsItIsRead) {
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", DosLines({"boardlists", "SUPPORT", "0"}));
+  WriteFile("BOARDLIS.TS", DosLines({Board("Only Board", "212-555-0101")}));
+  RunResult check = Check();
+  EXPECT_EQ(check.exit_code, 0) << check.output << check.errors;
+  EXPECT_NE(check.output.find("board list:   boardlists (the file BOARDLIS.TS, DOS text"),
+            std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find("\n              \"boardlists\" is not an 8.3 name and is read as "
+                              "\"BOARDLIS.TS\"\n"),
+            std::string::npos)
+      << check.output;
+}
+
+// Where the configuration makes a run fail, the check fails with the run's own report, and
+// says how the DOS rules read a name of PELMAR.CFG that they refused.
 TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
   const std::string board = Board("Only Board", "212-555-0101");
   const struct {
     const char* name;
     std::string config;
+    std::string note;  // the line after the report, if any
   } cases[] = {
-      {"PELMAR.CFG of one line", DosLines({"BOARDS.LST"})},
-      {"an empty board-list path", DosLines({"", "SUPPORT"})},
-      {"no board list", DosLines({"NONE.LST", "SUPPORT"})},
-      {"a board list in a missing folder", DosLines({"NONE\\BOARDS.LST", "SUPPORT"})},
-      {"a drive other than C:", DosLines({"D:\\BOARDS.LST", "SUPPORT"})},
-      {"the board list is OUTPLM.BAK", DosLines({"outplm.bak", "SUPPORT", "0"})},
-      {"a base name with an extension", DosLines({"BOARDS.LST", "SUPPORT.TXT", "0"})},
-      {"a base name of ten letters", DosLines({"BOARDS.LST", "SUPPORTERS", "0"})},
+      {"PELMAR.CFG of one line", DosLines({"BOARDS.LST"}), ""},
+      {"an empty board-list path", DosLines({"", "SUPPORT"}), ""},
+      {"no board list", DosLines({"NONE.LST", "SUPPORT"}), ""},
+      {"a board list in a missing folder", DosLines({"NONE\\BOARDS.LST", "SUPPORT"}), ""},
+      {"a drive other than C:", DosLines({"D:\\BOARDS.LST", "SUPPORT"}),
+       "D:\\BOARDS.LST: there is no drive D: (C: is the one drive)"},
+      {"the board list is OUTPLM.BAK", DosLines({"outplm.bak", "SUPPORT", "0"}), ""},
+      {"a base name with an extension", DosLines({"BOARDS.LST", "SUPPORT.TXT", "0"}),
+       "SUPPORT.TXT.BBS: \"SUPPORT.TXT.BBS\" has two \".\""},
+      {"a base name of ten letters", DosLines({"BOARDS.LST", "SUPPORTERS", "0"}),
+       "SUPPORTERS.BBS: \"SUPPORTERS.BBS\" is not an 8.3 name: its first eight letters and "
+       "the rest give a name with two \".\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,7 +493,8 @@ TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
     RunResult check = Check({"check"});
 
     EXPECT_EQ(check.exit_code, 1);
-    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n");
+    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n" +
+                                (c.note.empty() ? "" : "pelmar-check: " + c.note + "\n"));
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(Snapshot("check"), before);
   }
