@@ -9,7 +9,7 @@ set(PELMAR_CORE_SOURCES
   src/host/aligned_buffer.cc
   src/host/write_all.cc
   src/threads/parallel.cc
-  src/threads/write_behind.cc
+  src/threads/ordered_writer.cc
   src/text/cp437.cc
   src/text/line_reader.cc
   src/text/line_writer.cc

@@ -39,6 +39,7 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+using testing::BoardRow;
 using testing::Cells;
 
 // A RowText that names its board: " Board 17" and blanks.
@@ -94,8 +95,7 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
       EXPECT_EQ(next(), HeadingLine());
       for (int row = 0; row < 15 && next_board <= c.boards; ++row, ++next_board) {
         std::string line = next();
-        std::string expected;
-        AppendBoardRow(RowTextOf(next_board), expected);
+        const std::string expected = BoardRow(RowTextOf(next_board));
         EXPECT_EQ(line, expected) << "board " << next_board;
         if (page == 1) {
           EXPECT_EQ(Cells(line).size(), 74u) << "board " << next_board;

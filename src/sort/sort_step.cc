@@ -21,6 +21,7 @@
 #include "text/line_writer.h"
 #include "text/text_bytes.h"
 #include "text/text_pieces.h"
+#include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
 namespace pelmar {
@@ -372,7 +373,12 @@ class WorkFileSort {
   static constexpr std::size_t kMostParts = 256;
 
   void SortPart(std::size_t part) noexcept;
-  std::size_t Gather(std::size_t block, const SortKey* sorted_end, char* out) const noexcept;
+  // The bytes of block `block` of the sorted file.
+  std::size_t BlockSize(std::size_t block) const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(
+        write_block_, SortedLength() - block * std::uint64_t{write_block_}));
+  }
+  void Gather(std::size_t block, char* out) const noexcept;
   std::uint64_t SortedLength() const { return part_bytes_.back(); }
 
   Text text_;
@@ -464,17 +470,14 @@ std::size_t LongLength(const char* line, std::size_t skip, std::size_t room) {
                         : static_cast<std::size_t>(static_cast<const char*>(end) - line);
 }
 
-// Puts block `block` of the sorted file into `out` and returns its size. In sorted order
-// the lines come from all over the text; asking for each line a few lines ahead of its
-// turn hides most of the wait for memory. The keys before `sorted_end` are sorted; those
-// after it may be moving under another thread's sort and are never looked at.
-std::size_t WorkFileSort::Gather(std::size_t block, const SortKey* sorted_end,
-                                 char* out) const noexcept {
+// Puts block `block` of the sorted file, BlockSize(block) bytes, into `out`, once every
+// part is sorted. In sorted order the lines come from all over the text; asking for each
+// line a few lines ahead of its turn hides most of the wait for memory.
+void WorkFileSort::Gather(std::size_t block, char* out) const noexcept {
   constexpr std::size_t kLookAhead = 16;
-  const std::size_t size = static_cast<std::size_t>(
-      std::min<std::uint64_t>(write_block_, SortedLength() - block * std::uint64_t{write_block_}));
+  const std::size_t size = BlockSize(block);
   const SortKey* key = keys_ + blocks_[block].key;
-  const SortKey* const keys_end = sorted_end;
+  const SortKey* const keys_end = keys_ + key_count_;
   std::size_t skip = blocks_[block].skip;
   std::size_t filled = 0;
   while (filled < size) {
@@ -506,109 +509,34 @@ std::size_t WorkFileSort::Gather(std::size_t block, const SortKey* sorted_end,
       ++key;
     }
   }
-  return size;
 }
 
-// One thread writes the blocks in order, one after the other, so the file receives the
-// same writes in the same order as from one thread; it puts the next block together
-// itself when no other thread has taken it, and sorts a part when it has nothing else to
-// do. The other threads sort the parts, in order, and put together the next blocks that
-// lie among sorted parts and have a free buffer. Where no other thread could be started,
-// the writer does all the work. The first failing write ends the writing and is thrown.
+// Two rounds of the pool: the parts are sorted, then the sorted file is put together in
+// blocks, a round of them at a time, each block in a chunk of the file's writer, which
+// writes them in order while the next round is put together. The first failing write
+// ends the writing and is thrown.
 void WorkFileSort::Write(HostFile& sorted) {
   const std::size_t threads = pool_.threads();
   const std::size_t blocks = blocks_.size();
   const std::size_t parts = part_keys_.size() - 1;
-  std::vector<AlignedBuffer> slots;
-  slots.reserve(threads);
-  // The first buffer is the one a writer cannot do without; the others only let blocks be
-  // put together ahead of the writing.
-  slots.emplace_back(write_block_);
-  try {
-    while (slots.size() < std::min(threads, blocks)) slots.emplace_back(write_block_);
-  } catch (const std::bad_alloc&) {
-  }
-  const std::size_t n = slots.size();
-  std::vector<std::size_t> sizes(n);
-  std::vector<char> ready(n, false);
-  std::vector<char> part_sorted(parts, false);
-  std::mutex mutex;
-  std::condition_variable writer_wakes;
-  std::condition_variable others_wake;
-  std::size_t next_part = 0;
-  std::size_t sorted_parts = 0;  // the parts before it are all sorted
-  std::size_t next_fill = 0;
-  std::size_t next_write = 0;
-  bool failed = false;
+  pool_.Run(parts, [this](std::size_t part) { SortPart(part); });
 
-  // Whether block `b` lies among sorted parts.
-  auto sorted_through = [&](std::size_t b) {
-    return sorted_parts == parts ||
-           (b + 1) * std::uint64_t{write_block_} <= part_bytes_[sorted_parts];
-  };
-  // Each with the lock held before and after.
-  auto sort_part = [&](std::unique_lock<std::mutex>& lock) {
-    const std::size_t part = next_part++;
-    lock.unlock();
-    SortPart(part);
-    lock.lock();
-    part_sorted[part] = true;
-    while (sorted_parts < parts && part_sorted[sorted_parts]) ++sorted_parts;
-    writer_wakes.notify_one();
-    others_wake.notify_all();
-  };
-  auto fill = [&](std::unique_lock<std::mutex>& lock) {
-    const std::size_t b = next_fill++;
-    const SortKey* const sorted_end = keys_ + part_keys_[sorted_parts];
-    lock.unlock();
-    sizes[b % n] = Gather(b, sorted_end, slots[b % n].data());
-    lock.lock();
-    ready[b % n] = true;
-    if (b == next_write) writer_wakes.notify_one();
-  };
-  pool_.Run(threads, [&](std::size_t task) {
-    std::unique_lock lock(mutex);
-    if (task == 0) {
-      while (!failed && next_write < blocks) {
-        const std::size_t slot = next_write % n;
-        if (ready[slot]) {
-          lock.unlock();
-          try {
-            sorted.Write(slots[slot].data(), sizes[slot]);
-          } catch (...) {
-            lock.lock();
-            failed = true;
-            others_wake.notify_all();
-            throw;
-          }
-          lock.lock();
-          ready[slot] = false;
-          ++next_write;
-          others_wake.notify_one();
-        } else if (next_fill == next_write && sorted_through(next_fill)) {
-          fill(lock);
-        } else if (next_part < parts && next_part == sorted_parts) {
-          sort_part(lock);
-        } else {
-          writer_wakes.wait(lock);
-        }
-      }
-      // Nothing is left for the others to put together.
-      others_wake.notify_all();
-      return;
-    }
-    while (!failed) {
-      if (next_fill < blocks && next_fill < next_write + n && sorted_through(next_fill)) {
-        fill(lock);
-      } else if (next_part < parts) {
-        sort_part(lock);
-      } else if (next_fill == blocks) {
-        return;
-      } else {
-        others_wake.wait(lock);
-      }
-    }
-  });
+  // The chunks of two rounds are taken ahead of the writing: one being written while the
+  // other is put together.
+  const std::size_t round = std::min(threads, std::max<std::size_t>(blocks, 1));
+  OrderedWriter writer(sorted, write_block_, 2 * round);
+  std::vector<OrderedWriter::Chunk> chunks(round);
+  for (std::size_t first = 0; first < blocks; first += round) {
+    const std::size_t count = std::min(round, blocks - first);
+    for (std::size_t i = 0; i < count; ++i) chunks[i] = writer.Take();
+    pool_.Run(count, [&](std::size_t i) {
+      OrderedWriter::Chunk& chunk = chunks[i];
+      const std::size_t size = BlockSize(first + i);
+      Gather(first + i, chunk.Extend(size));
+      writer.Hand(std::move(chunk));
+    });
+  }
+  writer.Finish();
 }
 
 }  // namespace
