@@ -17,7 +17,11 @@ set(PELMAR_CORE_SOURCES
   src/config/config.cc
   src/select/area_matcher.cc
   src/select/select.cc
+  src/sort/block_gathering.cc
+  src/sort/sort_keys.cc
   src/sort/sort_step.cc
+  src/sort/splitters.cc
+  src/sort/work_file_reading.cc
   src/stage/record_file.cc
   src/stage/stage.cc
   src/display/display_writer.cc
