@@ -18,21 +18,10 @@ namespace pelmar {
 namespace {
 
 constexpr std::size_t kPageNumberIndent = 31;
-constexpr std::size_t kSeparatorWidth = 79;
 
 // The threads that make pages. A few make them faster than the display file takes them;
 // more would only take memory bandwidth from the writing.
 constexpr std::uint64_t kPageThreads = 4;
-
-// The lines that are the same on every page, made once.
-struct PageLines {
-  std::string page_start = std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
-  std::string title_bar = TitleBar();
-  std::string heading = HeadingLine();
-  std::string bottom_border = BottomBorder();
-  std::string footer_bar = FooterBar();
-  std::string separator = std::string(kSeparatorWidth, ' ');
-};
 
 void AppendLine(OrderedWriter::Chunk& out, std::string_view line) {
   out.Append(line);
@@ -61,9 +50,8 @@ void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
   if (page < pages) AppendLine(out, lines.separator);
 }
 
-// Makes pages [first, end) of `pages` into `out`, reading their boards' records into
-// `records`. Where a read fails or the file ends, the pages end as if each row were written
-// once its board is read, and the failure is returned.
+}  // namespace
+
 std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first,
                                   std::uint64_t end, std::uint64_t pages, std::uint64_t boards,
                                   char* records, OrderedWriter::Chunk& out) {
@@ -87,8 +75,6 @@ std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, s
   }
   return failure;
 }
-
-}  // namespace
 
 std::uint64_t PageCount(std::uint64_t boards) { return (boards + kRowsPerPage - 1) / kRowsPerPage; }
 
