@@ -67,7 +67,8 @@ OrderedWriter::Chunk OrderedWriter::Take() {
     }
   }
   // New memory is asked for without the lock, which the writer thread needs meanwhile.
-  if (!chunk.memory_) chunk.memory_ = std::make_unique<Chunk::Memory>(AlignedBuffer(chunk_size_));
+  if (!chunk.memory_)
+    chunk.memory_.reset(new Chunk::Memory{AlignedBuffer(chunk_size_), 0, std::nullopt});
   std::lock_guard lock(mutex_);
   chunk.writer_ = this;
   chunk.index_ = taken_++;
