@@ -160,20 +160,19 @@ void BM_StageBoards(benchmark::State& state) {
 BENCHMARK(BM_StageBoards)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // One RowText in, one framed board row out.
-void BM_AppendBoardRow(benchmark::State& state) {
+void BM_PutBoardRow(benchmark::State& state) {
   std::vector<std::string> row_texts =
       RowTexts(SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0)))));
-  std::string row;
+  std::string row(BoardRowSize(), '\0');
   for (auto _ : state) {
     for (const std::string& row_text : row_texts) {
-      row.clear();
-      AppendBoardRow(row_text, row);
+      PutBoardRow(row_text, row.data());
       benchmark::DoNotOptimize(row.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(row_texts.size()));
 }
-BENCHMARK(BM_AppendBoardRow)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutBoardRow)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The display phase with its files: OUTPLM.BIN in, SUPPORT.BBS out.
 void BM_WriteDisplayFile(benchmark::State& state) {

@@ -9,7 +9,7 @@ set(PELMAR_CORE_SOURCES
   src/host/aligned_buffer.cc
   src/host/write_all.cc
   src/threads/parallel.cc
-  src/threads/write_behind.cc
+  src/threads/ordered_writer.cc
   src/text/cp437.cc
   src/text/line_reader.cc
   src/text/line_writer.cc
@@ -17,7 +17,11 @@ set(PELMAR_CORE_SOURCES
   src/config/config.cc
   src/select/area_matcher.cc
   src/select/select.cc
+  src/sort/block_gathering.cc
+  src/sort/sort_keys.cc
   src/sort/sort_step.cc
+  src/sort/splitters.cc
+  src/sort/work_file_reading.cc
   src/stage/record_file.cc
   src/stage/stage.cc
   src/display/display_writer.cc

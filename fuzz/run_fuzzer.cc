@@ -134,8 +134,8 @@ void CheckDisplay(const std::string& display, const pelmar::fuzz::ModelConfig& c
     ++selected;
   }
 
-  std::string blank_row;
-  pelmar::AppendBoardRow(std::string(59, ' '), blank_row);
+  std::string blank_row(pelmar::BoardRowSize(), '\0');
+  pelmar::PutBoardRow(std::string(59, ' '), blank_row.data());
   const std::size_t row_codes = ColourCodes(blank_row);
   std::size_t rows = 0;
   std::size_t pages = 0;

@@ -2,7 +2,7 @@
 #ifndef PELMAR_DISPLAY_DISPLAY_WRITER_H_
 #define PELMAR_DISPLAY_DISPLAY_WRITER_H_
 
-#include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 #include "host/file_replacement.h"
@@ -16,16 +16,16 @@ namespace pelmar {
 // the host goes on showing the old one, and a run that fails leaves the old one as it was.
 class DisplayWriter {
  public:
-  // Opens the display file `name` (a DOS name) for writing. Throws RunError as
-  // FileReplacement does.
-  DisplayWriter(RunFiles& files, std::string_view name);
+  // Opens the display file `name` (a DOS name) for writing, with up to `ahead` chunks
+  // taken ahead of the writing (see LineWriter). Throws RunError as FileReplacement does.
+  DisplayWriter(RunFiles& files, std::string_view name,
+                std::size_t ahead = LineWriter::kBuffersAhead);
 
   // Appends bytes as they are: glyphs stay single bytes, board data passes unchanged.
   void Put(std::string_view bytes) { file_.Write(bytes); }
   void EndLine() { file_.EndLine(); }
-  // Appends `bytes` without copying them, as LineWriter::WriteOwned() does.
-  std::uint64_t PutOwned(std::string_view bytes) { return file_.WriteOwned(bytes); }
-  void WaitWritten(std::uint64_t ticket) { file_.WaitWritten(ticket); }
+  // The file's writer, for chunks made elsewhere, as LineWriter::Chunks() gives it.
+  OrderedWriter& Chunks() { return file_.Chunks(); }
   // Writes what is buffered, closes the file and puts it in place.
   void Close() {
     file_.Close();

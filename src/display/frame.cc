@@ -150,42 +150,54 @@ std::string FooterBar() {
              kFooterText, kFooterLeft, BarShading(kFooterText) - kFooterLeft);
 }
 
-void AppendBoardRow(std::string_view row_text, std::string& line) {
+namespace {
+
+// A board row of a blank RowText, and where each column's data lies in it.
+struct RowTemplate {
+  std::string row;
+  std::array<std::size_t, 4> data_at;
+};
+constexpr std::array<Column, 4> kRowColumns = {row_column::kName, row_column::kRegistration,
+                                               row_column::kTelephone, row_column::kBaud};
+
+const RowTemplate& BlankRow() {
   // Everything but the four columns' data is the same in every row: it is put together
   // once, as the text before the first column, between two columns, and after the last.
-  static const std::string kOpen = LeftEdge(colour::kBlueOnBlack) + RowColumnStart();
-  static const std::string kBetween = RowColumnEnd() + RowColumnStart();
-  static const std::string kClose = RowColumnEnd() + RightEdge(colour::kBlueOnBlack);
-  constexpr std::array<Column, 4> kColumns = {row_column::kName, row_column::kRegistration,
-                                              row_column::kTelephone, row_column::kBaud};
+  static const RowTemplate kTemplate = [] {
+    const std::string open = LeftEdge(colour::kBlueOnBlack) + RowColumnStart();
+    const std::string between = RowColumnEnd() + RowColumnStart();
+    const std::string close = RowColumnEnd() + RightEdge(colour::kBlueOnBlack);
+    RowTemplate blank;
+    blank.row = open;
+    for (std::size_t i = 0; i < kRowColumns.size(); ++i) {
+      if (i > 0) blank.row += between;
+      blank.data_at[i] = blank.row.size();
+      blank.row.append(kRowColumns[i].width, ' ');
+    }
+    blank.row += close;
+    return blank;
+  }();
+  return kTemplate;
+}
+
+}  // namespace
+
+std::size_t BoardRowSize() { return BlankRow().row.size(); }
+
+char* PutBoardRow(std::string_view row_text, char* out) {
   [[maybe_unused]] constexpr std::size_t kWholeRowText =
       row_column::kBaud.first + row_column::kBaud.width - 1;
-
+  assert(row_text.size() >= kWholeRowText && "a staging record always holds a whole RowText");
   // A RowText that fills every column (as every staged one does) gives the row of a blank
   // RowText with the columns' data laid over the blanks: one copy of that row, and one
   // fixed-size copy per column.
-  struct Template {
-    std::string row;
-    std::array<std::size_t, 4> data_at;
-  };
-  static const Template kTemplate = [&kColumns] {
-    Template blank;
-    blank.row = kOpen;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-      if (i > 0) blank.row += kBetween;
-      blank.data_at[i] = blank.row.size();
-      blank.row.append(kColumns[i].width, ' ');
-    }
-    blank.row += kClose;
-    return blank;
-  }();
-  assert(row_text.size() >= kWholeRowText && "a staging record always holds a whole RowText");
-  const std::size_t start = line.size();
-  line += kTemplate.row;
-  for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    std::memcpy(line.data() + start + kTemplate.data_at[i], row_text.data() + kColumns[i].first - 1,
-                kColumns[i].width);
+  const RowTemplate& blank = BlankRow();
+  std::memcpy(out, blank.row.data(), blank.row.size());
+  for (std::size_t i = 0; i < kRowColumns.size(); ++i) {
+    std::memcpy(out + blank.data_at[i], row_text.data() + kRowColumns[i].first - 1,
+                kRowColumns[i].width);
   }
+  return out + blank.row.size();
 }
 
 }  // namespace pelmar

@@ -2,6 +2,7 @@
 #ifndef PELMAR_DISPLAY_FRAME_H_
 #define PELMAR_DISPLAY_FRAME_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,11 @@ std::string TitleBar();
 std::string HeadingLine();
 std::string BottomBorder();
 std::string FooterBar();
-// Appends to `line` the board row of `row_text`, a whole RowText of 59 characters (as every
-// staging record holds).
-void AppendBoardRow(std::string_view row_text, std::string& line);
+// The bytes of every board row (the same for every RowText).
+std::size_t BoardRowSize();
+// Writes at `out` the board row of `row_text`, a whole RowText of 59 characters (as every
+// staging record holds), and returns its end, BoardRowSize() bytes on.
+char* PutBoardRow(std::string_view row_text, char* out);
 
 }  // namespace pelmar
 

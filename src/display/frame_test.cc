@@ -25,6 +25,7 @@ std::string Line(const std::vector<Piece>& pieces) {
 }
 
 // What the caller's screen shows: the line without its colour codes.
+using testing::BoardRow;
 using testing::Cells;
 
 const std::string kRowText =
@@ -70,12 +71,7 @@ TEST(FrameTest, LinesAreExactlyTheFrameBytes) {
              {220, 13},
              "@X08",
              219})},
-      {"board row",
-       [] {
-         std::string row;
-         AppendBoardRow(kRowText, row);
-         return row;
-       }(),
+      {"board row", [] { return BoardRow(kRowText); }(),
        Line({"@X0F", 219,
              "@X07", 219,
              "@X01", 219,
@@ -113,8 +109,7 @@ TEST(FrameTest, RowShowsAtMost32CharactersOfTheName) {
       {"all blanks", std::string(59, ' '), std::string(33, ' ')},
   };
   for (const auto& c : cases) {
-    std::string row;
-    AppendBoardRow(c.row_text, row);
+    std::string row = BoardRow(c.row_text);
     std::string cells = Cells(row);
     EXPECT_EQ(cells.size(), 74u) << c.name;
     EXPECT_EQ(cells.substr(4, 33), c.shown) << c.name;
@@ -123,8 +118,7 @@ TEST(FrameTest, RowShowsAtMost32CharactersOfTheName) {
 
 TEST(FrameTest, ColumnsLineUp) {
   // Where the column edges fall on the screen must be the same on every line.
-  std::string row;
-  AppendBoardRow(kRowText, row);
+  std::string row = BoardRow(kRowText);
   auto edges = [](const std::string& line, std::initializer_list<int> glyphs) {
     std::string cells = Cells(line);
     std::vector<std::size_t> at;

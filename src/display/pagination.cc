@@ -11,44 +11,37 @@
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "text/line_writer.h"
+#include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
 
 constexpr std::size_t kPageNumberIndent = 31;
-constexpr std::size_t kSeparatorWidth = 79;
 
 // The threads that make pages. A few make them faster than the display file takes them;
 // more would only take memory bandwidth from the writing.
 constexpr std::uint64_t kPageThreads = 4;
 
-// The lines that are the same on every page, made once.
-struct PageLines {
-  std::string page_start = std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
-  std::string title_bar = TitleBar();
-  std::string heading = HeadingLine();
-  std::string bottom_border = BottomBorder();
-  std::string footer_bar = FooterBar();
-  std::string separator = std::string(kSeparatorWidth, ' ');
-};
-
-void AppendLine(std::string& out, std::string_view line) {
-  out += line;
-  out += kLineEnd;
+void AppendLine(OrderedWriter::Chunk& out, std::string_view line) {
+  out.Append(line);
+  out.Append(kLineEnd);
 }
 
 // Appends page `page` of `pages` (of `boards` boards in all), whose boards are the first
 // `rows` staging records at `records`. Fewer rows than the page's boards are a page cut
 // short by a failure: it ends after them.
 void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
-                std::uint64_t boards, const char* records, std::uint64_t rows, std::string& out) {
+                std::uint64_t boards, const char* records, std::uint64_t rows,
+                OrderedWriter::Chunk& out) {
   AppendLine(out, lines.page_start);
   AppendLine(out, lines.title_bar);
   AppendLine(out, lines.heading);
+  const std::size_t row_size = BoardRowSize();
   for (std::uint64_t row = 0; row < rows; ++row) {
-    AppendBoardRow(std::string_view(records + row * kRecordSize, kRowTextSize), out);
-    out += kLineEnd;
+    char* at = out.Extend(row_size + kLineEnd.size());
+    at = PutBoardRow(std::string_view(records + row * kRecordSize, kRowTextSize), at);
+    std::copy(kLineEnd.begin(), kLineEnd.end(), at);
   }
   if (rows < std::min(kRowsPerPage, boards - kRowsPerPage * (page - 1))) return;
   AppendLine(out, lines.bottom_border);
@@ -57,43 +50,31 @@ void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
   if (page < pages) AppendLine(out, lines.separator);
 }
 
-// The pages of one task: their boards' records are read and the pages made into `out` on
-// one thread, while other threads make the pages before and after them.
-struct PagePiece {
-  explicit PagePiece(std::uint64_t pages)
-      : records(static_cast<std::size_t>(pages * kRowsPerPage * kRecordSize)) {}
-  AlignedBuffer records;
-  std::string out;
-  std::optional<RunError> failure;  // a read that failed, and ended the pages early
-  std::uint64_t ticket = 0;         // what `out` was handed over to be written under
-};
+}  // namespace
 
-// Makes pages [first, end) of `pages` into `piece`. Where a read fails or the file ends,
-// the pages end as if each row were written once its board is read.
-void MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first, std::uint64_t end,
-               std::uint64_t pages, std::uint64_t boards, PagePiece& piece) {
-  piece.out.clear();
-  piece.failure.reset();
+std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first,
+                                  std::uint64_t end, std::uint64_t pages, std::uint64_t boards,
+                                  char* records, OrderedWriter::Chunk& out) {
+  std::optional<RunError> failure;
   const std::uint64_t first_board = kRowsPerPage * (first - 1) + 1;
   const std::uint64_t wanted = std::min(boards + 1, kRowsPerPage * (end - 1) + 1) - first_board;
   std::uint64_t got = 0;
   try {
-    got = staging.ReadRecords(first_board, wanted, piece.records.data());
+    got = staging.ReadRecords(first_board, wanted, records);
     if (got < wanted) {
       throw RunError{error_text::kInputPastEnd, {FileRole::kStagingFile, FileOp::kRead}};
     }
   } catch (const RunError& error) {
-    piece.failure = error;
+    failure = error;
   }
   for (std::uint64_t page = first; page < end; ++page) {
     const std::uint64_t before = kRowsPerPage * (page - first);
-    if (piece.failure && before > got) break;
-    AppendPage(lines, page, pages, boards, piece.records.data() + before * kRecordSize,
-               std::min(kRowsPerPage, got - std::min(got, before)), piece.out);
+    if (failure && before > got) break;
+    AppendPage(lines, page, pages, boards, records + before * kRecordSize,
+               std::min(kRowsPerPage, got - std::min(got, before)), out);
   }
+  return failure;
 }
-
-}  // namespace
 
 std::uint64_t PageCount(std::uint64_t boards) { return (boards + kRowsPerPage - 1) / kRowsPerPage; }
 
@@ -109,13 +90,14 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages) {
 }
 
 // The pages are made in rounds of tasks, each task a run of pages that one thread reads
-// and makes, several at once where the file is large; the tasks' pages are written in
-// order by the display file's writer thread while the next round is made.
+// and makes into a chunk of the display file's writer, several at once where the file is
+// large; a round's chunks are handed back in order once it is over, and written by the
+// writer's thread while the next round is made.
 void WriteDisplayFile(RunFiles& files, std::string_view base_name, const ParallelSizes& sizes) {
-  // Two rounds of pieces: one being written while the other is made. They are made before
-  // the display file, whose writer may still be writing them when a failure ends the phase.
-  std::vector<PagePiece> pieces;
-  DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension));
+  // The chunks of two rounds are taken ahead of the writing: one being written while the
+  // other is made.
+  DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension),
+                        2 * 2 * kPageThreads);
   RecordFile staging(files.ReopenOutput(kStagingFileName, FileRole::kStagingFile));
   const std::uint64_t boards = staging.Count();
   const std::uint64_t pages = PageCount(boards);
@@ -126,23 +108,29 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   // A few tasks for every thread, so that none waits long for the slowest.
   const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
   const std::uint64_t round_pages = round_tasks * task_pages;
-  const std::size_t piece_count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(2 * round_tasks, (pages + task_pages - 1) / task_pages));
-  pieces.reserve(piece_count);
-  while (pieces.size() < piece_count) pieces.emplace_back(task_pages);
-  std::size_t round = 0;
-  for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages, ++round) {
+  const std::size_t task_count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(round_tasks, (pages + task_pages - 1) / task_pages));
+  std::vector<AlignedBuffer> records;
+  records.reserve(task_count);
+  while (records.size() < task_count) {
+    records.emplace_back(static_cast<std::size_t>(task_pages * kRowsPerPage * kRecordSize));
+  }
+  OrderedWriter& writer = display.Chunks();
+  std::vector<OrderedWriter::Chunk> chunks(task_count);
+  std::vector<std::optional<RunError>> failures(task_count);
+  for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages) {
     const std::uint64_t end_page = std::min(pages + 1, first_page + round_pages);
     const std::size_t tasks = (end_page - first_page + task_pages - 1) / task_pages;
-    PagePiece* const set = pieces.data() + (round % 2) * round_tasks;
-    for (std::size_t t = 0; t < tasks; ++t) display.WaitWritten(set[t].ticket);
+    for (std::size_t t = 0; t < tasks; ++t) chunks[t] = writer.Take();
     pool.Run(tasks, [&](std::size_t t) {
       const std::uint64_t from = first_page + t * task_pages;
-      MakePages(lines, staging, from, std::min(end_page, from + task_pages), pages, boards, set[t]);
+      failures[t] = MakePages(lines, staging, from, std::min(end_page, from + task_pages), pages,
+                              boards, records[t].data(), chunks[t]);
     });
+    // The pages up to a failed read go to the file, none after it.
     for (std::size_t t = 0; t < tasks; ++t) {
-      set[t].ticket = display.PutOwned(set[t].out);
-      if (set[t].failure) throw *set[t].failure;
+      writer.Hand(std::move(chunks[t]));
+      if (failures[t]) throw *failures[t];
     }
   }
   // Every check is made before the new display file is put in place: after that, nothing

@@ -3,10 +3,16 @@
 #define PELMAR_DISPLAY_PAGINATION_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "display/display_codes.h"
+#include "display/frame.h"
+#include "host/run_error.h"
 #include "host/run_files.h"
+#include "stage/record_file.h"
+#include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
 namespace pelmar {
@@ -26,6 +32,28 @@ std::string PictureNumber(std::uint64_t n);
 // The line that ends every page of a file of more than one page: 31 blanks, then
 // "Page  1 of  2" in yellow.
 std::string PageNumberLine(std::uint64_t page, std::uint64_t pages);
+
+// The blanks of the line between two pages.
+inline constexpr std::size_t kSeparatorWidth = 79;
+
+// The lines that are the same on every page, made once.
+struct PageLines {
+  std::string page_start = std::string(colour::kBrightWhiteOnBlack) + std::string(kPageStartMacros);
+  std::string title_bar = TitleBar();
+  std::string heading = HeadingLine();
+  std::string bottom_border = BottomBorder();
+  std::string footer_bar = FooterBar();
+  std::string separator = std::string(kSeparatorWidth, ' ');
+};
+
+// Makes pages [first, end) of `pages` (of `boards` boards in all) into `out`, reading their
+// boards' records from `staging` into `records` (room for the records of end - first
+// pages). Where the read fails or the file ends early, the pages end as if each row were
+// written once its board is read: after the last row read, on a page of its own when it
+// ends one. Returns that failure, with its place.
+std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first,
+                                  std::uint64_t end, std::uint64_t pages, std::uint64_t boards,
+                                  char* records, OrderedWriter::Chunk& out);
 
 // Writes the boards of OUTPLM.BIN into a new display file `base_name` + ".BBS", which
 // replaces the old one whole once it is complete. With no boards the file is empty.

@@ -9,6 +9,7 @@
 #include "display/frame.h"
 #include "host/run_files.h"
 #include "stage/record_file.h"
+#include "stage/staging_format.h"
 #include "testing/display_cells.h"
 #include "testing/temp_dir.h"
 
@@ -39,6 +40,7 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+using testing::BoardRow;
 using testing::Cells;
 
 // A RowText that names its board: " Board 17" and blanks.
@@ -94,8 +96,7 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
       EXPECT_EQ(next(), HeadingLine());
       for (int row = 0; row < 15 && next_board <= c.boards; ++row, ++next_board) {
         std::string line = next();
-        std::string expected;
-        AppendBoardRow(RowTextOf(next_board), expected);
+        const std::string expected = BoardRow(RowTextOf(next_board));
         EXPECT_EQ(line, expected) << "board " << next_board;
         if (page == 1) {
           EXPECT_EQ(Cells(line).size(), 74u) << "board " << next_board;
@@ -126,6 +127,60 @@ TEST(PaginationTest, PagesOfFifteen) {
   const std::pair<std::uint64_t, std::uint64_t> cases[] = {
       {0, 0}, {1, 1}, {14, 1}, {15, 1}, {16, 2}, {30, 2}, {31, 3}, {1500, 100}, {1501, 101}};
   for (auto [boards, pages] : cases) EXPECT_EQ(PageCount(boards), pages) << boards << " boards";
+}
+
+// A read of the staging file that fails part-way through a task's pages (here the file
+// ends before the boards it was counted to hold) is returned with its place, and the
+// task's pages end where a writer of one row at a time would have stopped: every page
+// before the failing read whole, then the rows read, and nothing after them.
+TEST(PaginationTest, APageCutShortByAFailingReadEndsAfterTheRowsRead) {
+  const struct {
+    const char* label;
+    std::uint64_t records;  // in the file, of 40 boards counted
+  } cases[] = {
+      {"the file ends inside the second page", 20},
+      {"the file ends where the second page does", 30},
+      {"the file ends before the first page's last row", 3},
+  };
+  const PageLines lines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    RunFiles files;
+    {
+      RecordFile staging(files.CreateOutput("OUTPLM.BIN", FileRole::kStagingFile));
+      for (std::uint64_t n = 1; n <= c.records; ++n) staging.Write(n, RowTextOf(n));
+      staging.Close();
+    }
+    RecordFile staging(files.ReopenOutput("OUTPLM.BIN", FileRole::kStagingFile));
+    HostFile display = files.CreateOutput("OUT.BBS", FileRole::kDisplayFile);
+    OrderedWriter writer(display, 1024, 1);
+    OrderedWriter::Chunk out = writer.Take();
+    std::vector<char> records(3 * 15 * kRecordSize);
+    const std::optional<RunError> failure =
+        MakePages(lines, staging, 1, 4, 3, 40, records.data(), out);
+    ASSERT_TRUE(failure.has_value()) << "the short read is reported";
+    EXPECT_EQ(failure->text, error_text::kInputPastEnd);
+    EXPECT_EQ(failure->place.file, FileRole::kStagingFile);
+    EXPECT_EQ(failure->place.op, FileOp::kRead);
+
+    // What a writer of one row at a time leaves: whole pages, then the rows it read; a
+    // page is begun before its first board is read.
+    std::string expected;
+    const std::string page_head =
+        lines.page_start + "\r\n" + lines.title_bar + "\r\n" + lines.heading + "\r\n";
+    for (std::uint64_t board = 1; board <= c.records; ++board) {
+      const std::uint64_t page = (board - 1) / 15 + 1;
+      if (board % 15 == 1) expected += page_head;
+      expected += BoardRow(RowTextOf(board)) + "\r\n";
+      if (board % 15 == 0) {
+        expected += lines.bottom_border + "\r\n" + lines.footer_bar + "\r\n" +
+                    PageNumberLine(page, 3) + "\r\n" + lines.separator + "\r\n";
+      }
+    }
+    if (c.records % 15 == 0) expected += page_head;
+    EXPECT_EQ(std::string(out.data(), out.size()), expected);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "host/run_files.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -83,27 +83,25 @@ HostFile RunFiles::ReopenOutput(std::string_view /*name*/, FileRole role) {
 }
 
 void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names) {
+  // Freeing a large file's blocks takes the host a while; the large ones are deleted at
+  // once, on threads of a pool, the others here.
   constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
-  std::vector<std::thread> deleting;
-  deleting.reserve(names.size());
+  std::vector<const Scratch*> large;
   for (const auto& [name, role] : names) {
-    Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+    const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
     if (!scratch.folder) continue;  // not made by this run: nothing of the run's to delete
-    const HostFolder& folder = *scratch.folder;
-    const std::string& entry = scratch.entry;
     try {
-      if (folder.Look(entry, role, FileOp::kName).size >= kLargeFile) {
-        deleting.emplace_back([&folder, &entry] { folder.Remove(entry); });
+      if (scratch.folder->Look(scratch.entry, role, FileOp::kName).size >= kLargeFile) {
+        large.push_back(&scratch);
         continue;
       }
     } catch (const RunError&) {
       // An entry that cannot be looked at now is deleted here, as a small file is.
-    } catch (const std::system_error&) {
-      // No thread to be had: deleted here, as a small file is.
     }
-    folder.Remove(entry);
+    scratch.folder->Remove(scratch.entry);
   }
-  for (std::thread& thread : deleting) thread.join();
+  WorkerPool pool(large.size());
+  pool.Run(large.size(), [&large](std::size_t i) { large[i]->folder->Remove(large[i]->entry); });
 }
 
 HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {

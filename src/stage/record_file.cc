@@ -13,6 +13,9 @@ namespace {
 // lower cost for each byte than 64 KiB, while writes of 1 MiB and more were slower, not
 // faster, in whole runs (after the sort has taken and freed much memory).
 
+// The blocks filled ahead of the writing.
+constexpr std::size_t kBlocksAhead = 4;
+
 std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 
 }  // namespace
@@ -20,38 +23,35 @@ std::uint64_t Offset(std::uint64_t n) { return (n - 1) * kRecordSize; }
 RecordFile::RecordFile(HostFile file)
     : file_(std::move(file)),
       role_(file_.role()),
-      behind_(file_, kRecordWriteBlock * kRecordSize),
-      block_(behind_.Buffer()) {}
+      writer_(file_, kRecordWriteBlock * kRecordSize, kBlocksAhead) {}
 
 RecordFile::~RecordFile() {
   if (closed_) return;
   try {
-    Finish();
+    Flush();
   } catch (const RunError&) {
     // The run is already ending with the failure that brought us here.
   }
+  // The writer, destroyed next, writes out what was handed over before it.
 }
 
 void RecordFile::Flush() {
   if (!dirty_) return;
   dirty_ = false;
-  behind_.Write(block_records_ * kRecordSize, Offset(block_first_));
-  block_ = behind_.Buffer();
-}
-
-void RecordFile::Finish() {
-  const bool dirty = std::exchange(dirty_, false);
-  behind_.Finish(dirty ? block_records_ * kRecordSize : 0, Offset(block_first_));
+  block_.Resize(block_records_ * kRecordSize);
+  block_.SetOffset(Offset(block_first_));
+  writer_.Hand(std::move(block_));
 }
 
 char* RecordFile::NewRecord(std::uint64_t n) {
   if (!dirty_ || n != block_first_ + block_records_ || block_records_ == kRecordWriteBlock) {
     Flush();
+    block_ = writer_.Take();
     block_first_ = n;
     block_records_ = 0;
     dirty_ = true;
   }
-  return block_ + block_records_++ * kRecordSize;
+  return block_.data() + block_records_++ * kRecordSize;
 }
 
 void RecordFile::Write(std::uint64_t n, std::string_view row_text) {
@@ -71,15 +71,12 @@ std::size_t RecordFile::ReadRecords(std::uint64_t first, std::size_t count, char
   return file_.ReadAt(records, count * kRecordSize, Offset(first)) / kRecordSize;
 }
 
-std::uint64_t RecordFile::Count() {
-  Flush();
-  behind_.Sync();
-  return file_.Length() / kRecordSize;
-}
+std::uint64_t RecordFile::Count() { return file_.Length() / kRecordSize; }
 
 void RecordFile::Close() {
   closed_ = true;
-  Finish();
+  Flush();
+  writer_.Finish();
   file_.Close();
 }
 

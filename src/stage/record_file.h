@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/host_file.h"
-#include "threads/write_behind.h"
+#include "threads/ordered_writer.h"
 
 namespace pelmar {
 
@@ -17,7 +17,7 @@ inline constexpr std::size_t kRecordWriteBlock = 2048;
 // Records are numbered from 1. Runs of consecutive records are written in blocks, and read
 // in runs the caller asks for; the bytes of the file are those of one 128-byte write or
 // read per record. A file of more
-// than one block is written by a thread of its own (see write_behind.h).
+// than one block is written by a thread of its own (see ordered_writer.h).
 class RecordFile {
  public:
   // Works on `file`: created (read and write) to write records, or opened to read them.
@@ -33,20 +33,19 @@ class RecordFile {
   // returns how many of them the file has. For a file that is only read; several threads
   // may call it at once.
   std::size_t ReadRecords(std::uint64_t first, std::size_t count, char* records);
-  // The number of whole records: the file's length divided by 128.
+  // The number of whole records: the file's length divided by 128. For a file that is only
+  // read.
   std::uint64_t Count();
   void Close();
 
  private:
   // Hands the records written so far over to be written.
   void Flush();
-  // Writes the last block and stops the writing.
-  void Finish();
 
   HostFile file_;
   FileRole role_;
-  WriteBehind behind_;
-  char* block_;                    // the records being written
+  OrderedWriter writer_;
+  OrderedWriter::Chunk block_;     // the records being written
   std::uint64_t block_first_ = 0;  // the number of its first record
   std::size_t block_records_ = 0;  // and how many it holds
   bool dirty_ = false;             // it holds records not yet handed over

@@ -4,6 +4,9 @@
 
 #include <regex>
 #include <string>
+#include <string_view>
+
+#include "display/frame.h"
 
 namespace pelmar::testing {
 
@@ -11,6 +14,13 @@ namespace pelmar::testing {
 inline std::string Cells(const std::string& line) {
   static const std::regex kColourCode("@X[0-9A-F]{2}");
   return std::regex_replace(line, kColourCode, "");
+}
+
+// The board row of `row_text`, a whole RowText.
+inline std::string BoardRow(std::string_view row_text) {
+  std::string row(BoardRowSize(), '\0');
+  PutBoardRow(row_text, row.data());
+  return row;
 }
 
 }  // namespace pelmar::testing

@@ -5,46 +5,55 @@
 
 namespace pelmar {
 
-LineWriter::LineWriter(HostFile file)
-    : file_(std::move(file)), behind_(file_, kBufferSize), buffer_(behind_.Buffer()) {}
+LineWriter::LineWriter(HostFile file, std::size_t ahead)
+    : file_(std::move(file)), writer_(file_, kBufferSize, ahead) {}
 
 LineWriter::~LineWriter() {
   if (closed_) return;
   try {
-    behind_.Finish(std::exchange(used_, 0));
+    Flush();
   } catch (const RunError&) {
     // The run is already ending with the failure that brought us here.
   }
+  // The writer, destroyed next, writes out what was handed over before it.
 }
 
 void LineWriter::Write(std::string_view bytes) {
   if (bytes.size() > kBufferSize - used_) {
     Flush();
     if (bytes.size() >= kBufferSize) {
-      behind_.WriteNow(bytes.data(), bytes.size());
+      // As one write of its own, as large as it is.
+      OrderedWriter::Chunk chunk = writer_.Take();
+      chunk.Append(bytes);
+      writer_.Hand(std::move(chunk));
       return;
     }
   }
-  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  if (!buffer_.held()) {
+    buffer_ = writer_.Take();
+    data_ = buffer_.data();
+  }
+  std::memcpy(data_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 void LineWriter::EndLine() { Write(kLineEnd); }
 
-std::uint64_t LineWriter::WriteOwned(std::string_view bytes) {
+OrderedWriter& LineWriter::Chunks() {
   Flush();
-  return behind_.WriteOwned(bytes.data(), bytes.size());
+  return writer_;
 }
 
 void LineWriter::Flush() {
-  if (used_ == 0) return;
-  behind_.Write(std::exchange(used_, 0));
-  buffer_ = behind_.Buffer();
+  if (!buffer_.held()) return;
+  buffer_.Resize(std::exchange(used_, 0));
+  writer_.Hand(std::move(buffer_));
 }
 
 void LineWriter::Close() {
   closed_ = true;
-  behind_.Finish(std::exchange(used_, 0));
+  Flush();
+  writer_.Finish();
   file_.Close();
 }
 

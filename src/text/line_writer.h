@@ -3,11 +3,10 @@
 #define PELMAR_TEXT_LINE_WRITER_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "host/host_file.h"
-#include "threads/write_behind.h"
+#include "threads/ordered_writer.h"
 
 namespace pelmar {
 
@@ -16,26 +15,30 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Output is buffered; Close() writes what is left and reports any failure. A writer
 // destroyed without Close() (a failure is ending the run) still writes out what it
-// holds, so the file keeps everything written before the failure. A file of more than one
-// buffer is written by a thread of its own while the next buffer fills (see
-// write_behind.h); a failing write is reported by the call after it, with its place.
+// holds, so the file keeps everything written before the failure. The buffers are chunks
+// of an OrderedWriter (see ordered_writer.h): a file of more than one is written by a
+// thread of its own while the next one fills, and a failing write is reported by a later
+// call, with its place.
 class LineWriter {
  public:
   // Large enough that a file's system calls cost little next to copying its bytes.
   static constexpr std::size_t kBufferSize = 1 << 18;
+  // The buffers filled ahead of the writing, by default.
+  static constexpr std::size_t kBuffersAhead = 4;
 
-  // Writes to `file` (created or emptied by RunFiles).
-  explicit LineWriter(HostFile file);
+  // Writes to `file` (created or emptied by RunFiles), with up to `ahead` chunks taken and
+  // not yet written.
+  explicit LineWriter(HostFile file, std::size_t ahead = kBuffersAhead);
   ~LineWriter();
 
   // Appends bytes unchanged: nothing is translated, inserted or wrapped.
   void Write(std::string_view bytes);
   // Appends CR LF.
   void EndLine();
-  // Appends `bytes` without copying them: the caller keeps them as they are until
-  // WaitWritten() of the ticket this returns has returned, or the writer is gone.
-  std::uint64_t WriteOwned(std::string_view bytes);
-  void WaitWritten(std::uint64_t ticket) { behind_.WaitWritten(ticket); }
+  // Hands over what is buffered, and returns the file's writer, so that chunks made
+  // elsewhere (on other threads) follow the bytes written so far; Write() may be called
+  // again once every chunk taken has been handed back.
+  OrderedWriter& Chunks();
   // Writes everything still buffered and closes the file.
   void Close();
 
@@ -43,8 +46,9 @@ class LineWriter {
   void Flush();
 
   HostFile file_;
-  WriteBehind behind_;
-  char* buffer_;
+  OrderedWriter writer_;
+  OrderedWriter::Chunk buffer_;
+  char* data_ = nullptr;  // buffer_'s bytes
   std::size_t used_ = 0;
   bool closed_ = false;
 };

@@ -7,10 +7,12 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/run_files.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -65,28 +67,37 @@ TEST(LineWriterTest, WriterLeftOpenByAFailureKeepsWhatWasWritten) {
   EXPECT_EQ(ReadFile("OUT.TXT"), "finished line\r\nhalf");
 }
 
-// Bytes handed over without a copy go to the file in turn with the copied ones, however
-// the two are mixed, also once the file is written by a thread of its own; and the caller
-// may reuse them once they are written.
-TEST(LineWriterTest, OwnedBytesAreWrittenInTurnWithCopiedOnes) {
+// Chunks made on other threads go to the file in turn with the copied bytes, however the
+// two are mixed, also once the file is written by a thread of its own, and whatever order
+// the chunks are handed back in.
+TEST(LineWriterTest, ChunksMadeElsewhereAreWrittenInTurnWithCopiedOnes) {
   ScopedTempDir dir;
   std::string expected;
   {
     RunFiles files;
     LineWriter out(files.CreateOutput("OUT.TXT", FileRole::kDisplayFile));
-    std::string owned;
+    WorkerPool pool(4);
     for (std::size_t round = 0; round < 6; ++round) {
       const std::string copied = "copied " + std::to_string(round);
       out.Write(copied);
       out.EndLine();
       expected += copied + "\r\n";
-      // The first block is written at once; larger ones go by the thread.
-      owned.assign(round == 0 ? 10 : LineWriter::kBufferSize + 7 * round,
-                   static_cast<char>('a' + round));
-      const std::uint64_t ticket = out.WriteOwned(owned);
-      expected += owned;
-      out.WaitWritten(ticket);
-      owned.assign(owned.size(), '!');  // no longer the writer's
+      OrderedWriter& writer = out.Chunks();
+      std::vector<OrderedWriter::Chunk> chunks;
+      for (std::size_t c = 0; c < LineWriter::kBuffersAhead; ++c) chunks.push_back(writer.Take());
+      // The first round's chunks are small; the others larger than a chunk's first size.
+      std::vector<std::string> bytes;
+      for (std::size_t c = 0; c < chunks.size(); ++c) {
+        bytes.emplace_back(round == 0 ? 10 + c : LineWriter::kBufferSize + 7 * round + c,
+                           static_cast<char>('a' + round * 4 + c));
+        expected += bytes.back();
+      }
+      // Filled and handed back last to first.
+      pool.Run(chunks.size(), [&](std::size_t i) {
+        const std::size_t c = chunks.size() - 1 - i;
+        chunks[c].Append(bytes[c]);
+        writer.Hand(std::move(chunks[c]));
+      });
     }
     out.Write("last");
     expected += "last";
@@ -98,7 +109,7 @@ TEST(LineWriterTest, OwnedBytesAreWrittenInTurnWithCopiedOnes) {
 // A file of many buffers is written on a thread of its own: a write that fails there is
 // reported with its place, and the file holds exactly what it would hold without the
 // thread, every byte before the failing write and the part of it that fitted. The same
-// holds for bytes handed over without a copy.
+// holds for chunks made elsewhere.
 TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
   constexpr rlim_t kLimit = 5 * LineWriter::kBufferSize / 2;
   std::string expected;
@@ -107,7 +118,7 @@ TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
     expected += "\r\n";
   }
   for (const bool owned : {false, true}) {
-    SCOPED_TRACE(owned ? "handed over in blocks" : "copied line by line");
+    SCOPED_TRACE(owned ? "handed over in chunks" : "copied line by line");
     ScopedTempDir dir;
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -121,11 +132,12 @@ TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
       LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile));
       if (owned) {
         constexpr std::size_t kBlock = 100000;
-        std::uint64_t ticket = 0;
+        OrderedWriter& writer = out.Chunks();
         for (std::size_t start = 0; start < expected.size(); start += kBlock) {
-          ticket = out.WriteOwned(std::string_view(expected).substr(start, kBlock));
+          OrderedWriter::Chunk chunk = writer.Take();
+          chunk.Append(std::string_view(expected).substr(start, kBlock));
+          writer.Hand(std::move(chunk));
         }
-        out.WaitWritten(ticket);
       } else {
         std::size_t start = 0;
         while (start < expected.size()) {

@@ -1,13 +1,9 @@
 #include "text/text_pieces.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "text/text_bytes.h"
@@ -110,106 +106,10 @@ void Assemble(Half& half, const std::vector<ReadPart>& parts, std::size_t read_p
   half.text = std::string_view(half.read_to - half.kept, half.kept + std::min(got, end_of_file));
 }
 
-// The threads of a pool kept at work through a whole file in one round of the pool: they
-// take the tasks of one segment after those of the segment before, and wait for the next
-// segment's by looking for a while before they sleep. A round of the pool for every
-// segment would wake every thread for every segment, which costs more than the work of a
-// small piece.
-class Crew {
- public:
-  // Calls `task(i)` for every i in [0, count) on the threads serving and on the caller's,
-  // and returns when all calls have returned. When a call throws, the calls not yet begun
-  // are skipped and the first exception is thrown here. Called by one thread only.
-  void Run(std::size_t count, const std::function<void(std::size_t)>& task) {
-    assert(count <= 0xffffffff);
-    if (count == 0) return;
-    task_ = &task;
-    failure_ = nullptr;
-    failed_.store(false, std::memory_order_relaxed);
-    left_.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
-    claims_.store(std::uint64_t{count} << 32, std::memory_order_release);
-    rounds_.fetch_add(1, std::memory_order_release);
-    rounds_.notify_all();
-    Take();
-    for (std::uint32_t left = left_.load(std::memory_order_acquire); left != 0;
-         left = left_.load(std::memory_order_acquire)) {
-      AwaitChange(left_, left);
-    }
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
-  // Takes part in every round until Close().
-  void Serve() {
-    std::uint32_t seen = 0;
-    for (;;) {
-      seen = AwaitChange(rounds_, seen);
-      if (closed_.load(std::memory_order_acquire)) return;
-      Take();
-    }
-  }
-
-  // Ends Serve() on every thread.
-  void Close() {
-    closed_.store(true, std::memory_order_release);
-    rounds_.fetch_add(1, std::memory_order_release);
-    rounds_.notify_all();
-  }
-
- private:
-  // How long a thread looks for a change before it sleeps: longer than the caller's work
-  // between two rounds takes, as a rule.
-  static constexpr std::chrono::microseconds kLookFor{50};
-
-  // Waits until `value` is no longer `old`, and returns what it is then.
-  static std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
-    const auto give_up = std::chrono::steady_clock::now() + kLookFor;
-    do {
-      for (int look = 0; look < 64; ++look) {
-        const std::uint32_t now = value.load(std::memory_order_acquire);
-        if (now != old) return now;
-      }
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < give_up);
-    value.wait(old, std::memory_order_acquire);
-    return value.load(std::memory_order_acquire);
-  }
-
-  // Calls the tasks nobody has taken yet. A claim is the number of tasks (high half) and
-  // the next task to take (low half) in one word, so that a thread still taking from a
-  // round that has ended finds nothing, never a task of the next round twice.
-  void Take() {
-    for (;;) {
-      const std::uint64_t claim = claims_.fetch_add(1, std::memory_order_acq_rel);
-      const std::size_t count = claim >> 32;
-      const std::size_t i = claim & 0xffffffff;
-      if (i >= count) return;
-      if (!failed_.load(std::memory_order_acquire)) {
-        try {
-          (*task_)(i);
-        } catch (...) {
-          std::lock_guard lock(mutex_);
-          if (!failure_) failure_ = std::current_exception();
-          failed_.store(true, std::memory_order_release);
-        }
-      }
-      if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) left_.notify_all();
-    }
-  }
-
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::atomic<std::uint64_t> claims_{0};
-  std::atomic<std::uint32_t> left_{0};  // calls of the round that have not returned
-  std::atomic<std::uint32_t> rounds_{0};
-  std::atomic<bool> failed_{false};
-  std::atomic<bool> closed_{false};
-  std::mutex mutex_;
-  std::exception_ptr failure_;
-};
-
 // Reads `file` in segments of `segment` bytes, in parts of `read_part`, as TextPieces::Read
 // says, in `text_memory` (four segments long), each round of work run by `rounds`.
 void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
-                  std::size_t max_pieces, LineReader& file, Crew& rounds,
+                  std::size_t max_pieces, LineReader& file, WorkerPool& rounds,
                   const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
@@ -284,21 +184,7 @@ void TextPieces::Read(LineReader& file, WorkerPool& pool,
                       const std::function<void(std::size_t, LineReader&)>& read,
                       const std::function<void(std::size_t)>& done,
                       const std::function<void(LineReader&)>& rest) {
-  // The caller's thread leads the round, reading the segments and calling done() and
-  // rest(); the pool's other threads serve the crew.
-  Crew crew;
-  const std::thread::id caller = std::this_thread::get_id();
-  bool led = false;
-  pool.Run(pool.threads(), [&](std::size_t) {
-    if (std::this_thread::get_id() != caller) return crew.Serve();
-    if (led) return;  // a call left over once the reading has ended
-    led = true;
-    struct CloseAtEnd {
-      Crew& crew;
-      ~CloseAtEnd() { crew.Close(); }
-    } close_at_end{crew};
-    ReadSegments(text_.data(), segment_, read_part_, pieces_, file, crew, read, done, rest);
-  });
+  ReadSegments(text_.data(), segment_, read_part_, pieces_, file, pool, read, done, rest);
 }
 
 }  // namespace pelmar

@@ -34,10 +34,9 @@ class TextPieces {
   // segment (or a long run of NUL bytes) hands the rest of the file, from that line's start, to
   // `rest` as one reader and ends the reading, so that no more of it than one line is ever held.
   // `file`'s line ends must have been decided (see LineReader::line_ends()); its reader is left
-  // where it stood. The whole file is read in a single round of `pool`, not one for every segment:
-  // the threads go from the pieces of one segment to the next without being woken for each, which
-  // pays where the pieces are quickly done. `read`, `done` and `rest` run inside that round and
-  // must not start one of `pool` themselves.
+  // where it stood. Each segment is one round of `pool`, its pieces worked on while the next
+  // segment is read; `done` and `rest` run between rounds, and none of the three may start
+  // a round of `pool` itself.
   void Read(LineReader& file, WorkerPool& pool,
             const std::function<void(std::size_t, LineReader&)>& read,
             const std::function<void(std::size_t)>& done,

@@ -2,6 +2,7 @@
 #ifndef PELMAR_THREADS_PARALLEL_H_
 #define PELMAR_THREADS_PARALLEL_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,11 @@ struct ParallelSizes {
   std::size_t Threads() const { return threads != 0 ? threads : WorkerCount(); }
 };
 
-// Threads that stay for many rounds of work, so a phase pays for starting them once.
+// Threads that stay for many rounds of work, so a phase pays for starting them once. Every
+// parallel loop of a run is a round of one of these. Between rounds a thread looks for the
+// next one for a while before it sleeps, and a call is claimed with one atomic addition:
+// a phase that runs many short rounds (one for every segment of a board list) would
+// otherwise pay more for waking the threads than for its work.
 class WorkerPool {
  public:
   // A pool of `threads` threads, the caller's among them; the others start with the first
@@ -58,23 +63,35 @@ class WorkerPool {
 
   // One round: calls `work(i)` for every i in [0, count), each once, every thread taking
   // the next i that nobody has taken, and returns when all calls have returned. When a call
-  // throws, no further i is taken, and the first exception is thrown here.
+  // throws, no further call begins, and the first exception is thrown here. Called by one
+  // thread, never from inside a round.
   void Run(std::size_t count, const std::function<void(std::size_t)>& work);
 
  private:
+  void StartHelpers();
   void Serve();
-  void TakeWork();
+  // Makes the calls of the round that nobody has taken yet.
+  void Take();
+  // Waits until `value` is no longer `old`, and returns what it is then.
+  std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old);
+  // Wakes the threads asleep in AwaitChange(), after a value they may wait on has changed.
+  void WakeSleepers();
 
   std::size_t threads_;
+  bool started_ = false;
   std::vector<std::thread> helpers_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
   const std::function<void(std::size_t)>* work_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::size_t busy_ = 0;   // threads inside the round
-  std::size_t round_ = 0;  // counts rounds, so that a helper takes part in each once
-  bool stop_ = false;
+  // The number of calls of the round (high half) and the next call to take (low half) in
+  // one word, so that a thread still taking from a round that has ended finds nothing,
+  // never a call of the next round twice.
+  std::atomic<std::uint64_t> claims_{0};
+  std::atomic<std::uint32_t> left_{0};  // calls of the round that have not returned
+  std::atomic<std::uint32_t> rounds_{0};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> closed_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::size_t sleepers_ = 0;  // threads waiting on wake_
   std::exception_ptr failure_;
 };
 

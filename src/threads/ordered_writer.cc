@@ -1,0 +1,190 @@
+#include "threads/ordered_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace pelmar {
+
+OrderedWriter::Chunk::Chunk(Chunk&& other) noexcept
+    : writer_(std::exchange(other.writer_, nullptr)),
+      index_(other.index_),
+      memory_(std::move(other.memory_)) {}
+
+OrderedWriter::Chunk& OrderedWriter::Chunk::operator=(Chunk&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    writer_ = std::exchange(other.writer_, nullptr);
+    index_ = other.index_;
+    memory_ = std::move(other.memory_);
+  }
+  return *this;
+}
+
+OrderedWriter::Chunk::~Chunk() { Drop(); }
+
+void OrderedWriter::Chunk::Drop() noexcept {
+  if (!memory_) return;
+  writer_->Return(index_, std::move(memory_), State::kDropped);
+}
+
+char* OrderedWriter::Chunk::Extend(std::size_t count) {
+  Memory& memory = *memory_;
+  if (memory.bytes.size() - memory.size < count) {
+    AlignedBuffer grown(std::max(2 * memory.bytes.size(), memory.size + count));
+    std::memcpy(grown.data(), memory.bytes.data(), memory.size);
+    memory.bytes = std::move(grown);
+  }
+  char* at = memory.bytes.data() + memory.size;
+  memory.size += count;
+  return at;
+}
+
+void OrderedWriter::Chunk::Append(std::string_view bytes) {
+  std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+}
+
+void OrderedWriter::Chunk::Resize(std::size_t size) { memory_->size = size; }
+
+OrderedWriter::OrderedWriter(HostFile& file, std::size_t chunk_size, std::size_t ahead)
+    : file_(file),
+      chunk_size_(chunk_size),
+      ahead_(std::max<std::size_t>(1, ahead)),
+      slots_(ahead_) {}
+
+OrderedWriter::~OrderedWriter() { Stop(); }
+
+OrderedWriter::Chunk OrderedWriter::Take() {
+  Chunk chunk;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return taken_ - written_ < ahead_ || ended_; });
+    if (failure_) throw *failure_;
+    if (!free_.empty()) {
+      chunk.memory_ = std::move(free_.back());
+      free_.pop_back();
+    }
+  }
+  // New memory is asked for without the lock, which the writer thread needs meanwhile.
+  if (!chunk.memory_)
+    chunk.memory_.reset(new Chunk::Memory{AlignedBuffer(chunk_size_), 0, std::nullopt});
+  std::lock_guard lock(mutex_);
+  chunk.writer_ = this;
+  chunk.index_ = taken_++;
+  if (!ended_) slots_[chunk.index_ % ahead_] = {State::kTaken, nullptr};
+  return chunk;
+}
+
+void OrderedWriter::Hand(Chunk chunk) {
+  Return(chunk.index_, std::move(chunk.memory_), State::kHanded);
+}
+
+void OrderedWriter::Return(std::uint64_t index, std::unique_ptr<Chunk::Memory> memory,
+                           State state) {
+  std::unique_lock lock(mutex_);
+  if (ended_) {
+    // Nothing more is written: the chunk's memory is kept for the taking.
+    Reuse(std::move(memory));
+    if (failure_ && state == State::kHanded) throw *failure_;
+    return;
+  }
+  slots_[index % ahead_] = {state, std::move(memory)};
+  if (state == State::kHanded && index > 0 && !thread_tried_) {
+    // A second chunk: from now on a thread of its own writes the chunks while the callers
+    // go on making the next. The first is written by whoever hands it over, so that a file
+    // of one chunk starts no thread; where no thread can be had, the callers write in turn.
+    thread_tried_ = true;
+    try {
+      thread_ = std::thread(&OrderedWriter::Serve, this);
+    } catch (const std::system_error&) {
+    }
+  }
+  if (thread_.joinable()) {
+    changed_.notify_all();
+  } else if (index == written_) {
+    WriteInTurn(lock, false);
+  }
+}
+
+void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_thread) {
+  while (!writing_ && !ended_ && written_ < taken_ && (writer_thread || !thread_.joinable())) {
+    Slot& slot = slots_[written_ % ahead_];
+    if (slot.state == State::kTaken) return;
+    if (slot.state == State::kDropped) {
+      // The chunks after a dropped one are never written: their memory is kept.
+      ended_ = true;
+      for (Slot& other : slots_) Reuse(std::move(other.memory));
+      changed_.notify_all();
+      return;
+    }
+    writing_ = true;
+    std::unique_ptr<Chunk::Memory> memory = std::move(slot.memory);
+    lock.unlock();
+    std::optional<RunError> failure;
+    try {
+      if (memory->size == 0) {
+        // Nothing to write: an empty chunk only keeps its place in the order.
+      } else if (memory->offset) {
+        file_.WriteAt(memory->bytes.data(), memory->size, *memory->offset);
+      } else {
+        file_.Write(memory->bytes.data(), memory->size);
+      }
+    } catch (const RunError& error) {
+      failure = error;
+    }
+    lock.lock();
+    writing_ = false;
+    Reuse(std::move(memory));
+    if (failure) {
+      // The first failure ends the writing, as it would have ended a caller's own.
+      failure_ = std::move(failure);
+      ended_ = true;
+      for (Slot& other : slots_) Reuse(std::move(other.memory));
+    } else {
+      ++written_;
+    }
+    changed_.notify_all();
+  }
+}
+
+void OrderedWriter::Reuse(std::unique_ptr<Chunk::Memory> memory) {
+  if (!memory) return;
+  memory->size = 0;
+  memory->offset.reset();
+  free_.push_back(std::move(memory));
+}
+
+void OrderedWriter::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    WriteInTurn(lock, true);
+    if (stop_) return;
+    changed_.wait(lock, [this] {
+      return stop_ || (!writing_ && !ended_ && written_ < taken_ &&
+                       slots_[written_ % ahead_].state != State::kTaken);
+    });
+  }
+}
+
+void OrderedWriter::Finish() {
+  Stop();
+  std::lock_guard lock(mutex_);
+  if (failure_) throw *failure_;
+}
+
+void OrderedWriter::Stop() {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) {
+    // No thread: what is handed over is written here.
+    WriteInTurn(lock, false);
+    return;
+  }
+  changed_.wait(lock, [this] { return ended_ || written_ == taken_; });
+  stop_ = true;
+  changed_.notify_all();
+  lock.unlock();
+  thread_.join();
+}
+
+}  // namespace pelmar
