@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "threads/parallel.h"
-
 namespace pelmar {
 namespace {
 
@@ -82,26 +80,19 @@ HostFile RunFiles::ReopenOutput(std::string_view /*name*/, FileRole role) {
   return file;
 }
 
-void RunFiles::DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names) {
-  // Freeing a large file's blocks takes the host a while; the large ones are deleted at
-  // once, on threads of a pool, the others here.
-  constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
-  std::vector<const Scratch*> large;
-  for (const auto& [name, role] : names) {
-    const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
-    if (!scratch.folder) continue;  // not made by this run: nothing of the run's to delete
-    try {
-      if (scratch.folder->Look(scratch.entry, role, FileOp::kName).size >= kLargeFile) {
-        large.push_back(&scratch);
-        continue;
-      }
-    } catch (const RunError&) {
-      // An entry that cannot be looked at now is deleted here, as a small file is.
-    }
-    scratch.folder->Remove(scratch.entry);
+std::uint64_t RunFiles::ScratchLength(FileRole role) const {
+  const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+  if (!scratch.folder) return 0;
+  try {
+    return scratch.folder->Look(scratch.entry, role, FileOp::kName).size;
+  } catch (const RunError&) {
+    return 0;
   }
-  WorkerPool pool(large.size());
-  pool.Run(large.size(), [&large](std::size_t i) { large[i]->folder->Remove(large[i]->entry); });
+}
+
+void RunFiles::DeleteScratch(FileRole role) const {
+  const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
+  if (scratch.folder) scratch.folder->Remove(scratch.entry);
 }
 
 HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {

@@ -3,7 +3,6 @@
 #define PELMAR_HOST_RUN_FILES_H_
 
 #include <array>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,10 +55,12 @@ class RunFiles {
   // {role, kReopen}.
   HostFile ReopenOutput(std::string_view name, FileRole role);
 
-  // Deletes each of the scratch files `names` that this run created; a delete that fails
-  // leaves its file. Large files are deleted at once, on threads of their own, since
-  // deleting one takes a while as its pages are given back.
-  void DeleteQuietly(std::initializer_list<std::pair<std::string_view, FileRole>> names);
+  // The length of the scratch file of `role` that this run created; 0 when there is none,
+  // or when it cannot be looked at.
+  std::uint64_t ScratchLength(FileRole role) const;
+  // Deletes the scratch file of `role` that this run created, where it can: one it may not
+  // delete stays, and nothing is reported. Deletes of different roles may run at once.
+  void DeleteScratch(FileRole role) const;
 
   // Where the DOS name `name` leads from the run's folder, each folder listed at most once
   // in the run. Throws RunError as Locate() does.

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "config/config.h"
 #include "display/pagination.h"
@@ -14,6 +15,7 @@
 #include "stage/stage.h"
 #include "stage/staging_format.h"
 #include "text/cp437.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -21,10 +23,20 @@ namespace {
 constexpr std::string_view kModuleName = "PELMAR10";
 
 // All three deletes are tried; one that fails leaves its file, and the run is still done.
-void RemoveScratchFiles(RunFiles& files) {
-  files.DeleteQuietly({{kWorkFileName, FileRole::kWorkFile},
-                       {kSortedFileName, FileRole::kSortedFile},
-                       {kStagingFileName, FileRole::kStagingFile}});
+// Freeing a large file's blocks takes the host a while: the large ones are deleted at once
+// on a pool, the others here.
+void RemoveScratchFiles(const RunFiles& files) {
+  constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
+  std::vector<FileRole> large;
+  for (const FileRole role : {FileRole::kWorkFile, FileRole::kSortedFile, FileRole::kStagingFile}) {
+    if (files.ScratchLength(role) >= kLargeFile) {
+      large.push_back(role);
+    } else {
+      files.DeleteScratch(role);
+    }
+  }
+  WorkerPool pool(large.size());
+  pool.Run(large.size(), [&](std::size_t i) { files.DeleteScratch(large[i]); });
 }
 
 void RunPhases(RunFiles& files, const ParallelSizes& sizes) {
