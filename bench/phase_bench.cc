@@ -17,6 +17,7 @@
 #include "select/select.h"
 #include "sort/sort_step.h"
 #include "stage/stage.h"
+#include "testing/scratch.h"
 #include "text/line_reader.h"
 
 namespace pelmar::bench {
@@ -120,9 +121,14 @@ void BM_SortWorkFile(benchmark::State& state) {
   ScratchFolder folder;
   std::vector<std::string> sort_lines =
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
-  WriteBytes(std::string(kWorkFileName), DosText(sort_lines));
+  const std::string work_file = DosText(sort_lines);
   for (auto _ : state) {
+    // A phase reads back only what its own run wrote: each run makes OUTPLM.BAK first,
+    // untimed.
+    state.PauseTiming();
     RunFiles files;
+    testing::WriteScratch(files, kWorkFileName, FileRole::kWorkFile, work_file);
+    state.ResumeTiming();
     SortWorkFile(files);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
@@ -150,9 +156,12 @@ void BM_StageBoards(benchmark::State& state) {
   std::vector<std::string> sort_lines =
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
   std::sort(sort_lines.begin(), sort_lines.end());
-  WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
+  const std::string sorted_file = DosText(sort_lines);
   for (auto _ : state) {
+    state.PauseTiming();
     RunFiles files;
+    testing::WriteScratch(files, kSortedFileName, FileRole::kSortedFile, sorted_file);
+    state.ResumeTiming();
     StageBoards(files);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
@@ -180,11 +189,13 @@ void BM_WriteDisplayFile(benchmark::State& state) {
   std::vector<std::string> sort_lines =
       SortLines(BoardLines(static_cast<std::uint64_t>(state.range(0))));
   std::sort(sort_lines.begin(), sort_lines.end());
-  WriteBytes(std::string(kSortedFileName), DosText(sort_lines));
-  RunFiles staged;
-  StageBoards(staged);
+  const std::string sorted_file = DosText(sort_lines);
   for (auto _ : state) {
+    state.PauseTiming();
     RunFiles files;
+    testing::WriteScratch(files, kSortedFileName, FileRole::kSortedFile, sorted_file);
+    StageBoards(files);
+    state.ResumeTiming();
     WriteDisplayFile(files, "SUPPORT");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
