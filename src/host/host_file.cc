@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +248,33 @@ void HostFile::Write(const char* data, std::size_t size) {
     if (put == 0) Fail(FileOp::kWrite, ENOSPC);
     data += put;
     size -= static_cast<std::size_t>(put);
+  }
+}
+
+void HostFile::WriteGathered(const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    ssize_t put = writev(fd_, left.data() + first, count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(FileOp::kWrite, errno);
+    }
+    if (put == 0) Fail(FileOp::kWrite, ENOSPC);
+    // Past the pieces written whole, into the one written in part.
+    for (auto done = static_cast<std::size_t>(put); done > 0;) {
+      iovec& piece = left[first];
+      const std::size_t taken = std::min(done, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      done -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
   }
 }
 

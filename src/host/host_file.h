@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/run_error.h"
 
@@ -107,6 +108,10 @@ class HostFile {
   std::size_t ReadAt(char* data, std::size_t size, std::uint64_t offset);
   // Writes all `size` bytes, or throws ("Disk full" when they do not fit).
   void Write(const char* data, std::size_t size);
+  // Writes all of `pieces` one after another, as Write() would each in turn, but in as few
+  // host calls as the host allows: a file takes a small cost for every call, apart from the
+  // bytes. On a failure the file holds the same bytes as after the Write() calls.
+  void WriteGathered(const std::vector<std::string_view>& pieces);
   void WriteAt(const char* data, std::size_t size, std::uint64_t offset);
   std::uint64_t Length();
   // Empties the file; throws RunError at {role, kEmpty}.

@@ -6,6 +6,12 @@
 #include <utility>
 
 namespace pelmar {
+namespace {
+
+// The most chunks that go out in one write.
+constexpr std::size_t kMostGathered = 64;
+
+}  // namespace
 
 OrderedWriter::Chunk::Chunk(Chunk&& other) noexcept
     : writer_(std::exchange(other.writer_, nullptr)),
@@ -119,30 +125,48 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
       return;
     }
     writing_ = true;
-    std::unique_ptr<Chunk::Memory> memory = std::move(slot.memory);
+    // The chunks next in turn that are handed over already go out in one write: every
+    // write call costs the file system something of its own, apart from the bytes.
+    std::vector<std::unique_ptr<Chunk::Memory>> batch;
+    batch.push_back(std::move(slot.memory));
+    if (!batch.front()->offset) {
+      for (std::uint64_t next = written_ + 1; next < taken_ && batch.size() < kMostGathered;
+           ++next) {
+        Slot& handed = slots_[next % ahead_];
+        if (handed.state != State::kHanded || handed.memory->offset) break;
+        batch.push_back(std::move(handed.memory));
+      }
+    }
     lock.unlock();
     std::optional<RunError> failure;
     try {
-      if (memory->size == 0) {
+      const Chunk::Memory& first = *batch.front();
+      if (batch.size() > 1) {
+        std::vector<std::string_view> pieces;
+        pieces.reserve(batch.size());
+        for (const auto& memory : batch) pieces.emplace_back(memory->bytes.data(), memory->size);
+        file_.WriteGathered(pieces);
+      } else if (first.size == 0) {
         // Nothing to write: an empty chunk only keeps its place in the order.
-      } else if (memory->offset) {
-        file_.WriteAt(memory->bytes.data(), memory->size, *memory->offset);
+      } else if (first.offset) {
+        file_.WriteAt(first.bytes.data(), first.size, *first.offset);
       } else {
-        file_.Write(memory->bytes.data(), memory->size);
+        file_.Write(first.bytes.data(), first.size);
       }
     } catch (const RunError& error) {
       failure = error;
     }
     lock.lock();
     writing_ = false;
-    Reuse(std::move(memory));
+    const std::size_t count = batch.size();
+    for (auto& memory : batch) Reuse(std::move(memory));
     if (failure) {
       // The first failure ends the writing, as it would have ended a caller's own.
       failure_ = std::move(failure);
       ended_ = true;
       for (Slot& other : slots_) Reuse(std::move(other.memory));
     } else {
-      ++written_;
+      written_ += count;
     }
     changed_.notify_all();
   }
