@@ -35,3 +35,6 @@ set(PELMAR_CORE_SOURCES
   src/run/command_line.cc
   src/run/run.cc
 )
+if(WIN32)
+  list(APPEND PELMAR_CORE_SOURCES src/host/wide_text_win32.cc)
+endif()

@@ -172,6 +172,10 @@ class HostFolder {
   // The root of the host's file system (on Windows, of the current drive), and its path.
   static HostFolder OpenRoot(FileRole role, FileOp op);
   static std::string RootPath();
+  // The root of drive `letter` (A to Z) and its path, on a host with drives (Windows);
+  // elsewhere the root of the file system.
+  static HostFolder OpenDrive(char letter, FileRole role, FileOp op);
+  static std::string DrivePath(char letter);
 
   HostFolder(HostFolder&& other) noexcept;
   HostFolder& operator=(HostFolder&& other) noexcept;
@@ -221,11 +225,15 @@ class HostFolder {
   friend class DirectoryListings;
   explicit HostFolder(HostHandle handle, std::string path = {}, bool owned = true)
       : handle_(handle), path_(std::move(path)), owned_(owned) {}
+  // Opens the folder at the full host path `path`, where the host opens names by path.
+  static HostFolder OpenAt(const std::string& path, FileRole role, FileOp op);
   HostHandle handle_ = kNoHandle;
   // The folder's full host path where the host opens names by path alone (Windows, which
   // has no call relative to an open folder); empty on POSIX.
   std::string path_;
   bool owned_ = true;  // the handle is closed with the folder
+  // What Lock() holds where it is not the folder's own handle (Windows: a named mutex).
+  mutable HostHandle lock_ = kNoHandle;
 };
 
 // The permission bits a file created now gets: 0666 less the process's umask.

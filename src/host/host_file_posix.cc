@@ -414,6 +414,12 @@ HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
 
 std::string HostFolder::RootPath() { return "/"; }
 
+std::string HostFolder::DrivePath(char /*letter*/) { return RootPath(); }
+
+HostFolder HostFolder::OpenDrive(char /*letter*/, FileRole role, FileOp op) {
+  return OpenRoot(role, op);
+}
+
 HostFolder::HostFolder(HostFolder&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)), owned_(other.owned_) {}
 
