@@ -1,13 +1,22 @@
 # The program's code, by folder, in the order the includes go (each folder uses only those
 # above it): the one list that the main build and the fuzz build both compile. Paths are
-# relative to the top of the source tree.
+# relative to the top of the source tree. The host layer has one implementation per
+# platform, picked here: POSIX, or Windows (built with mingw-w64).
+if(WIN32)
+  set(PELMAR_PLATFORM win32)
+else()
+  set(PELMAR_PLATFORM posix)
+endif()
 set(PELMAR_CORE_SOURCES
   src/host/host_file.cc
+  src/host/host_file_${PELMAR_PLATFORM}.cc
   src/host/file_name.cc
   src/host/run_files.cc
   src/host/file_replacement.cc
-  src/host/aligned_buffer.cc
-  src/host/write_all.cc
+  src/host/aligned_buffer_${PELMAR_PLATFORM}.cc
+  src/host/write_all_${PELMAR_PLATFORM}.cc
+  src/host/console_${PELMAR_PLATFORM}.cc
+  src/host/process_${PELMAR_PLATFORM}.cc
   src/threads/parallel.cc
   src/threads/ordered_writer.cc
   src/text/cp437.cc
@@ -28,6 +37,8 @@ set(PELMAR_CORE_SOURCES
   src/display/frame.cc
   src/display/pagination.cc
   src/run/command_line.cc
-  src/run/console.cc
   src/run/run.cc
 )
+if(WIN32)
+  list(APPEND PELMAR_CORE_SOURCES src/host/wide_text_win32.cc)
+endif()

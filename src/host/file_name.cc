@@ -171,7 +171,7 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
   std::deque<Step> steps;
   for (const std::string& component : dos.components) steps.push_back({component, true});
   HostFolder at = dos.absolute ? HostFolder::OpenRoot(role, FileOp::kName) : start.Borrow();
-  std::string path = dos.absolute ? "/" : "";
+  std::string path = dos.absolute ? HostFolder::RootPath() : "";
   int links = 0;
   for (;;) {
     const Step step = std::move(steps.front());
@@ -195,7 +195,7 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
     std::uint32_t owner = 0;
     if (std::optional<HostFolder> next = at.Enter(entry, target, owner, role, FileOp::kName)) {
       at = std::move(*next);
-      path += entry + "/";
+      path += entry + HostPathSeparator();
       continue;
     }
     if (++links > kMostLinks || target.empty()) Reject(error_text::kPathNotFound, role);
@@ -214,7 +214,7 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
     if (parts.empty()) parts.push_back({".", false});
     if (target.front() == '/') {
       at = HostFolder::OpenRoot(role, FileOp::kName);
-      path = "/";
+      path = HostFolder::RootPath();
     }
     steps.insert(steps.begin(), parts.begin(), parts.end());
   }

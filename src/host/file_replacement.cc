@@ -1,6 +1,5 @@
 #include "host/file_replacement.h"
 
-#include <cerrno>
 #include <random>
 #include <utility>
 
@@ -50,11 +49,11 @@ FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRol
     }
     // A folder that takes no new file from this run only means that the file is written
     // in place; no room, no descriptor or a read-only disk end the run instead.
-    if (error_number != EACCES && error_number != EPERM) {
+    if (!IsRefusalError(error_number)) {
       throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
     }
   }
-  if (!in_place.Lock(lock_fd_)) {
+  if (!in_place.Lock(lock_)) {
     throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
   }
   in_place.Truncate();
@@ -63,7 +62,7 @@ FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRol
 
 FileReplacement::~FileReplacement() {
   if (!copy_.empty() && !committed_) target_.folder.Remove(copy_);
-  Unlock(lock_fd_);
+  Unlock(lock_);
 }
 
 HostFile FileReplacement::TakeFile() {
@@ -76,7 +75,7 @@ void FileReplacement::Commit() {
   if (copy_.empty()) return;
   target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
   committed_ = true;
-  Unlock(lock_fd_);
+  Unlock(lock_);
 }
 
 std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
@@ -108,11 +107,11 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
     std::optional<HostFile> copy =
         folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_, error_number);
     if (!copy) {
-      if (error_number == EEXIST) continue;
+      if (IsNameTakenError(error_number)) continue;
       return std::nullopt;
     }
     copy_ = name;
-    if (!copy->Lock(lock_fd_)) {
+    if (!copy->Lock(lock_)) {
       // Opened and locked by someone in the moment since it was made: not to be used.
       folder.Remove(copy_);
       copy_.clear();
@@ -128,7 +127,7 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
     }
     return copy;
   }
-  error_number = EEXIST;
+  error_number = NameTakenError();
   return std::nullopt;
 }
 

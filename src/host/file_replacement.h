@@ -54,7 +54,7 @@ class FileReplacement {
   HostLocation target_;  // the file that is replaced
   std::string copy_;     // its new copy's entry; empty when it is written in place
   std::optional<HostFile> file_;
-  int lock_fd_ = -1;
+  HostHandle lock_ = kNoHandle;
   bool committed_ = false;
 };
 

@@ -1,4 +1,5 @@
-// The host's file calls, behind one small type. Every failure becomes a RunError.
+// The host's file calls, behind one small type. Every failure becomes a RunError. The
+// calls are made in host_file_posix.cc or host_file_win32.cc, whichever the build picks.
 #ifndef PELMAR_HOST_HOST_FILE_H_
 #define PELMAR_HOST_HOST_FILE_H_
 
@@ -16,12 +17,31 @@
 
 namespace pelmar {
 
-// The error text for host error `error_number` met while doing `op`; the one place where
-// errno meets the system. Creating a file (kOpen) without a free directory entry is
-// "Too many files"; a folder missing while a name is looked up (kName) is "Path not found".
+// What the host gives for an open file or folder: a descriptor on POSIX, a HANDLE's value
+// on Windows. kNoHandle is neither (-1 is also INVALID_HANDLE_VALUE).
+using HostHandle = std::intptr_t;
+inline constexpr HostHandle kNoHandle = -1;
+
+// The error text for host error `error_number` (errno on POSIX, GetLastError() on
+// Windows) met while doing `op`; the one place where host errors meet the system. Creating
+// a file (kOpen) without a free directory entry is "Too many files"; a folder missing while
+// a name is looked up (kName) is "Path not found".
 ErrorText HostErrorText(int error_number, FileOp op);
 
-// A file's identity on the host, the same through every name and link.
+// Host errors that the layers above tell apart from the rest.
+bool IsNameTakenError(int error_number);  // an entry of that name exists
+bool IsRefusalError(int error_number);    // the host refuses the run the access asked for
+
+// The host error of a name that is taken.
+int NameTakenError();
+
+// The separator of the host's paths, for the paths the sysop reads, and whether `path` is
+// one from the root (on Windows, of a drive or a share).
+char HostPathSeparator();
+bool IsAbsoluteHostPath(std::string_view path);
+
+// A file's identity on the host, the same through every name and link: the device and the
+// inode on POSIX, the volume serial number and the file index on Windows.
 struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -36,8 +56,8 @@ struct PathInfo {
   FileId id;
   std::uint64_t links = 0;  // hard links of a regular file
   std::uint64_t size = 0;   // its length in bytes
-  std::uint32_t mode = 0;   // permission bits
-  std::uint32_t owner = 0;
+  std::uint32_t mode = 0;   // permission bits (on Windows: 0444, 0666 where it may be written)
+  std::uint32_t owner = 0;  // on Windows: always the run's user
   std::uint32_t group = 0;
   std::int64_t modified_ns = 0;  // the last change of its data, in ns since the epoch
 };
@@ -120,11 +140,12 @@ class HostFile {
   // user keeps its own), and then permission bits `mode`.
   void SetOwner(std::uint32_t owner, std::uint32_t group);
   void SetMode(std::uint32_t mode);
-  // Takes an exclusive lock without waiting, on a descriptor of its own that stays open
-  // until `Unlock`. Returns false when another process holds the lock; true when locked, or
-  // when the file system has no locks (then nothing is held). Throws RunError at
-  // {role, kLock} when no descriptor is free.
-  bool Lock(int& lock_fd) const;
+  // Takes an exclusive lock without waiting, on a handle of its own that stays open until
+  // `Unlock`. Returns false when another process holds the lock; true when locked, or when
+  // the file system has no locks (then nothing is held). Throws RunError at {role, kLock}
+  // when no handle is free. On Windows the lock is on one byte far past the end of the file,
+  // where it stops no reader (a Windows lock is mandatory).
+  bool Lock(HostHandle& lock) const;
   // The same, held by this open file itself until it is closed.
   bool LockHere() const;
   // Closes the file; a failure that shows only now (data not reaching the disk) throws.
@@ -132,10 +153,12 @@ class HostFile {
 
  private:
   friend class HostFolder;
-  HostFile(int fd, FileRole role) : fd_(fd), role_(role) {}
+  HostFile(HostHandle handle, FileRole role) : handle_(handle), role_(role) {}
   [[noreturn]] void Fail(FileOp op, int error_number) const;
+  // `size` cut to what is kept from `offset` on (see KeepToCurrentLength()).
+  std::size_t KeptPart(std::size_t size, std::uint64_t offset) const;
 
-  int fd_ = -1;
+  HostHandle handle_ = kNoHandle;
   FileRole role_;
   FileOp close_op_ = FileOp::kClose;
   // What KeepToCurrentLength() kept, and where Read() stands when it was called.
@@ -151,8 +174,13 @@ class HostFolder {
   // The current directory, opened so that it can be listed and locked. Throws RunError at
   // {role, op}.
   static HostFolder OpenCurrent(FileRole role, FileOp op);
-  // The root of the host's file system.
+  // The root of the host's file system (on Windows, of the current drive), and its path.
   static HostFolder OpenRoot(FileRole role, FileOp op);
+  static std::string RootPath();
+  // The root of drive `letter` (A to Z) and its path, on a host with drives (Windows);
+  // elsewhere the root of the file system.
+  static HostFolder OpenDrive(char letter, FileRole role, FileOp op);
+  static std::string DrivePath(char letter);
 
   HostFolder(HostFolder&& other) noexcept;
   HostFolder& operator=(HostFolder&& other) noexcept;
@@ -162,7 +190,7 @@ class HostFolder {
 
   // A second handle on the same folder that holds no descriptor of its own: it must not
   // outlive this one.
-  HostFolder Borrow() const { return HostFolder(fd_, false); }
+  HostFolder Borrow() const { return HostFolder(handle_, path_, false); }
   // What the folder itself is (its owner and permission bits among it).
   PathInfo Info(FileRole role, FileOp op) const;
 
@@ -200,16 +228,24 @@ class HostFolder {
 
  private:
   friend class DirectoryListings;
-  explicit HostFolder(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
-  int fd_ = -1;
-  bool owned_ = true;  // the descriptor is closed with the folder
+  explicit HostFolder(HostHandle handle, std::string path = {}, bool owned = true)
+      : handle_(handle), path_(std::move(path)), owned_(owned) {}
+  // Opens the folder at the full host path `path`, where the host opens names by path.
+  static HostFolder OpenAt(const std::string& path, FileRole role, FileOp op);
+  HostHandle handle_ = kNoHandle;
+  // The folder's full host path where the host opens names by path alone (Windows, which
+  // has no call relative to an open folder); empty on POSIX.
+  std::string path_;
+  bool owned_ = true;  // the handle is closed with the folder
+  // What Lock() holds where it is not the folder's own handle (Windows: a named mutex).
+  mutable HostHandle lock_ = kNoHandle;
 };
 
 // The permission bits a file created now gets: 0666 less the process's umask.
 std::uint32_t NewFileMode();
 
 // Releases a lock taken by HostFile::Lock.
-void Unlock(int& lock_fd);
+void Unlock(HostHandle& lock);
 
 // The folders a run has listed to look names up in, each listed once: the names a run
 // creates itself are found under their own spelling before any listing is asked.

@@ -59,7 +59,7 @@ HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
                              NewFileMode() & kNoGroupOrOtherWrite, role, error_number);
     if (!file) {
       // Someone made an entry of that name since it was removed: it is removed again.
-      if (error_number == EEXIST && attempt < kCreateAttempts) continue;
+      if (IsNameTakenError(error_number) && attempt < kCreateAttempts) continue;
       throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
     }
     Remember(*file);
@@ -99,8 +99,9 @@ HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink las
   Subject& subject = subjects_[static_cast<std::size_t>(role)];
   subject = {std::string(name), {}, {}};
   HostLocation at = pelmar::Locate(folder_, name, role, last, &listings_);
-  subject.path =
-      at.path.starts_with('/') || folder_path_.empty() ? at.path : folder_path_ + "/" + at.path;
+  subject.path = IsAbsoluteHostPath(at.path) || folder_path_.empty()
+                     ? at.path
+                     : folder_path_ + HostPathSeparator() + at.path;
   return at;
 }
 

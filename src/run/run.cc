@@ -1,14 +1,14 @@
 #include "run/run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <vector>
 
 #include "config/config.h"
 #include "display/pagination.h"
+#include "host/console.h"
+#include "host/process.h"
 #include "host/run_files.h"
-#include "run/console.h"
 #include "select/board_format.h"
 #include "select/select.h"
 #include "sort/sort_step.h"
@@ -76,10 +76,7 @@ std::string ErrorReport(const RunError& error) {
 }
 
 int Run(const ParallelSizes& sizes) {
-  // A file-size limit then shows as a write that does not fit ("Disk full"), and a console
-  // nobody reads any more loses its text but does not stop the job.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  PrepareProcess();
   ShowTitle();
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
   RunFiles::Subject subject;

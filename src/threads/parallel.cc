@@ -1,24 +1,16 @@
 #include "threads/parallel.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <system_error>
 #include <utility>
 
+#include "host/process.h"
+
 namespace pelmar {
 
-std::size_t WorkerCount() {
-  // The cores this process may run on, which a sysop may have narrowed (taskset, a
-  // container's CPU set); the machine's count where they cannot be asked for.
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(CPU_COUNT(&allowed)));
-  }
-  return std::max<std::size_t>(1, std::thread::hardware_concurrency());
-}
+std::size_t WorkerCount() { return std::max<std::size_t>(1, AllowedCores()); }
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "host/write_all.h"
-
+// Writing to a descriptor on POSIX.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+
+#include "host/write_all.h"
 
 namespace pelmar {
 

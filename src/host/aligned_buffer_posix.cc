@@ -1,9 +1,10 @@
-#include "host/aligned_buffer.h"
-
+// Aligned buffers on POSIX: aligned_alloc, and huge pages through madvise.
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <new>
+
+#include "host/aligned_buffer.h"
 
 namespace pelmar {
 namespace {

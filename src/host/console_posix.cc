@@ -1,5 +1,4 @@
-#include "run/console.h"
-
+// The console on POSIX: a terminal through termios.
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/console.h"
 #include "host/write_all.h"
 
 namespace pelmar {

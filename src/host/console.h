@@ -1,6 +1,7 @@
-// The console: the title line, the error report, and the pause after a failure.
-#ifndef PELMAR_RUN_CONSOLE_H_
-#define PELMAR_RUN_CONSOLE_H_
+// The console: the title line, the error report, and the pause after a failure. In
+// console_posix.cc or console_win32.cc, whichever the build picks.
+#ifndef PELMAR_HOST_CONSOLE_H_
+#define PELMAR_HOST_CONSOLE_H_
 
 #include <string_view>
 
@@ -24,4 +25,4 @@ void WaitForKeyAfterFailure();
 
 }  // namespace pelmar
 
-#endif  // PELMAR_RUN_CONSOLE_H_
+#endif  // PELMAR_HOST_CONSOLE_H_

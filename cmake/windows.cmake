@@ -1,0 +1,1 @@
+# The Windows build: its tests come next.

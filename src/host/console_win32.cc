@@ -1,0 +1,100 @@
+// The console on Windows: virtual-terminal sequences where the console takes them, the
+// console's attribute calls otherwise, and the key wait on the console's input.
+#include <windows.h>
+// The Windows headers name the A or W call so; here it is this program's own.
+#undef WriteConsole
+
+#include <string>
+
+#include "host/console.h"
+#include "host/write_all.h"
+
+namespace pelmar {
+namespace {
+
+constexpr std::string_view kTitle = " Pelmarosa v1.0 ";
+constexpr std::string_view kAuthor = " by Orvanel ";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The same sequences as on a terminal (see console_posix.cc).
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J\x1b[H";
+constexpr std::string_view kBlackOnCyan = "\x1b[30;46m";
+constexpr std::string_view kBlackOnLightGrey = "\x1b[30;47m";
+constexpr std::string_view kDefaultColours = "\x1b[0m";
+
+// A console, unlike a file, a pipe or NUL, has a console mode.
+bool IsConsole(HANDLE handle, DWORD& mode) { return GetConsoleMode(handle, &mode) != 0; }
+
+// The title through the console's own calls, for a console without virtual-terminal
+// processing (before Windows 10, or with the legacy console).
+void ShowTitleByAttributes(HANDLE out) {
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (!GetConsoleScreenBufferInfo(out, &screen)) return;
+  const COORD home{0, 0};
+  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(out, L' ', cells, home, &done);
+  FillConsoleOutputAttribute(out, screen.wAttributes, cells, home, &done);
+  SetConsoleCursorPosition(out, home);
+  constexpr WORD kCyanBack = BACKGROUND_GREEN | BACKGROUND_BLUE;
+  constexpr WORD kLightGreyBack = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+  SetConsoleTextAttribute(out, kCyanBack);
+  WriteConsole(kTitle);
+  SetConsoleTextAttribute(out, kLightGreyBack);
+  WriteConsole(kAuthor);
+  SetConsoleTextAttribute(out, screen.wAttributes);
+  WriteConsole(kLineEnd);
+}
+
+}  // namespace
+
+void WriteConsole(std::string_view bytes) {
+  // Nothing is left to tell when the console itself fails, so failures are dropped.
+  WriteAll(1, bytes);
+}
+
+void WriteErrorLine(std::string_view line) { WriteAll(2, line); }
+
+void ShowTitle() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsConsole(out, mode)) {
+    WriteConsole(std::string(kTitle).append(kAuthor).append(kLineEnd));
+    return;
+  }
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+      !SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    ShowTitleByAttributes(out);
+    return;
+  }
+  std::string screen(kClearScreen);
+  screen.append(kBlackOnCyan).append(kTitle);
+  screen.append(kBlackOnLightGrey).append(kAuthor);
+  screen.append(kDefaultColours).append(kLineEnd);
+  WriteConsole(screen);
+}
+
+void WaitForKeyAfterFailure() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD in_mode = 0;
+  DWORD out_mode = 0;
+  if (!IsConsole(in, in_mode) || !IsConsole(out, out_mode)) return;
+  WriteConsole("\r\nHit any key to return to system");
+  // Without processed input, Ctrl-C is a key like any other; the mode is put back.
+  SetConsoleMode(in, in_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                                   ENABLE_ECHO_INPUT));
+  // A short pause, so that a key still bouncing from before is thrown away too.
+  Sleep(200);
+  FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  SetConsoleMode(in, in_mode);
+  WriteConsole(kLineEnd);
+}
+
+}  // namespace pelmar

@@ -1,0 +1,554 @@
+// The host file layer on POSIX: descriptors, and calls relative to an open folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "host/host_file.h"
+
+namespace pelmar {
+
+bool IsNameTakenError(int error_number) { return error_number == EEXIST; }
+
+bool IsRefusalError(int error_number) { return error_number == EACCES || error_number == EPERM; }
+
+int NameTakenError() { return EEXIST; }
+
+char HostPathSeparator() { return '/'; }
+
+bool IsAbsoluteHostPath(std::string_view path) { return path.starts_with('/'); }
+
+ErrorText HostErrorText(int error_number, FileOp op) {
+  switch (error_number) {
+    case ENOENT:
+      // A name is looked up folder by folder: a folder on the way is what is missing.
+      return op == FileOp::kName ? error_text::kPathNotFound : error_text::kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return error_text::kPathNotFound;
+    case ENAMETOOLONG:
+      return error_text::kBadFileName;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      return error_text::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return error_text::kTooManyFiles;
+    case ENOSPC:
+      // Creating a file needs a free directory entry; without one the file system says it
+      // is out of space, though the data would still fit.
+      return op == FileOp::kOpen ? error_text::kTooManyFiles : error_text::kDiskFull;
+    case EDQUOT:
+    case EFBIG:
+      return error_text::kDiskFull;
+    case EIO:
+      return error_text::kDeviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return error_text::kDeviceUnavailable;
+    case ENOMEM:
+      return error_text::kOutOfMemory;
+    default:  // EACCES, EPERM, EISDIR and every other refusal
+      return error_text::kAccessError;
+  }
+}
+
+namespace {
+
+[[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
+  throw RunError{HostErrorText(error_number, op), {role, op}};
+}
+
+PathInfo::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return PathInfo::Kind::kRegular;
+  if (S_ISDIR(mode)) return PathInfo::Kind::kDirectory;
+  if (S_ISLNK(mode)) return PathInfo::Kind::kLink;
+  return PathInfo::Kind::kOther;
+}
+
+PathInfo InfoOf(const struct stat& st) {
+  PathInfo info;
+  info.kind = KindOf(st.st_mode);
+  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return info;
+}
+
+// Retries a call that a signal interrupted.
+template <typename Call>
+auto Retried(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// The descriptor a handle holds.
+int Fd(HostHandle handle) { return static_cast<int>(handle); }
+
+int OpenFlags(HostFile::Access access, const OpenOptions& options) {
+  const int output = (options.create ? O_CREAT : 0) | (options.truncate ? O_TRUNC : 0) |
+                     (options.follow_links ? 0 : O_NOFOLLOW);
+  switch (access) {
+    case HostFile::Access::kRead:
+      return O_RDONLY;
+    case HostFile::Access::kWrite:
+      return O_WRONLY | output;
+    case HostFile::Access::kReadWrite:
+      return O_RDWR | output;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+std::uint32_t RunUser() { return static_cast<std::uint32_t>(geteuid()); }
+
+std::string CurrentFolderPath() {
+  std::vector<char> path(PATH_MAX);
+  if (getcwd(path.data(), path.size()) == nullptr) return {};
+  return path.data();
+}
+
+PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return InfoOf(st);
+  // A dangling link names a file that does not exist yet.
+  if (errno == ENOENT) return PathInfo{};
+  Throw(errno, role, op);
+}
+
+HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
+                        OpenOptions options) {
+  // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
+  // on a regular file the flag changes nothing.
+  const int flags = OpenFlags(access, options) | O_CLOEXEC | O_NONBLOCK;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Throw(errno, role, op);
+  HostFile file(fd, role);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  RequireRegularFile(KindOf(st.st_mode), role, op);
+  return file;
+}
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      role_(other.role_),
+      close_op_(other.close_op_),
+      kept_(other.kept_),
+      position_(other.position_) {}
+
+HostFile::~HostFile() {
+  if (handle_ != kNoHandle) close(Fd(handle_));
+}
+
+void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
+
+HostFile HostFile::DuplicateAt(std::uint64_t offset, FileOp op) const {
+  const int fd = fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(op, errno);
+  HostFile copy(fd, role_);
+  copy.close_op_ = close_op_;
+  copy.kept_ = kept_;
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(op, errno);
+  copy.position_ = offset;
+  return copy;
+}
+
+FileId HostFile::Id() const {
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0) return {};
+  return InfoOf(st).id;
+}
+
+PathInfo HostFile::Info(FileOp op) const {
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0) Fail(op, errno);
+  return InfoOf(st);
+}
+
+void HostFile::KeepToCurrentLength() {
+  kept_ = Info(FileOp::kLength);
+  const off_t at = lseek(Fd(handle_), 0, SEEK_CUR);
+  position_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+std::size_t HostFile::Read(char* data, std::size_t size) {
+  size = KeptPart(size, position_);
+  if (size == 0) return 0;
+  for (;;) {
+    ssize_t got = read(Fd(handle_), data, size);
+    if (got >= 0) {
+      position_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) Fail(FileOp::kRead, errno);
+  }
+}
+
+std::size_t HostFile::ReadAt(char* data, std::size_t size, std::uint64_t offset) {
+  size = KeptPart(size, offset);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(Fd(handle_), data + done, size - done, static_cast<off_t>(offset + done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(FileOp::kRead, errno);
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void HostFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = write(Fd(handle_), data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(FileOp::kWrite, errno);
+    }
+    if (put == 0) Fail(FileOp::kWrite, ENOSPC);
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void HostFile::WriteGathered(const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    ssize_t put = writev(Fd(handle_), left.data() + first, count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(FileOp::kWrite, errno);
+    }
+    if (put == 0) Fail(FileOp::kWrite, ENOSPC);
+    // Past the pieces written whole, into the one written in part.
+    for (auto done = static_cast<std::size_t>(put); done > 0;) {
+      iovec& piece = left[first];
+      const std::size_t taken = std::min(done, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      done -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
+  }
+}
+
+void HostFile::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    ssize_t put = pwrite(Fd(handle_), data, size, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(FileOp::kWrite, errno);
+    }
+    if (put == 0) Fail(FileOp::kWrite, ENOSPC);
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint64_t>(put);
+  }
+}
+
+std::uint64_t HostFile::Length() {
+  if (kept_) return kept_->size;
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0) Fail(FileOp::kLength, errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void HostFile::Truncate() {
+  while (ftruncate(Fd(handle_), 0) != 0) {
+    if (errno != EINTR) Fail(FileOp::kEmpty, errno);
+  }
+}
+
+void HostFile::SetOwner(std::uint32_t owner, std::uint32_t group) {
+  if (fchown(Fd(handle_), owner, group) != 0) {
+    // Only a privileged run may give a file away; an ordinary one keeps it as its own.
+  }
+}
+
+void HostFile::SetMode(std::uint32_t mode) {
+  if (fchmod(Fd(handle_), static_cast<mode_t>(mode)) != 0) {
+    // The run's own file on a writable disk always takes it: nothing is lost otherwise.
+  }
+}
+
+bool HostFile::Lock(HostHandle& lock) const {
+  // A descriptor of its own: the lock stays held when the file itself is closed.
+  const int fd = fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(FileOp::kLock, errno);
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    lock = fd;
+    return true;
+  }
+  const bool held = errno == EWOULDBLOCK;
+  close(fd);
+  return !held;
+}
+
+bool HostFile::LockHere() const {
+  const int result = Retried([this] { return flock(Fd(handle_), LOCK_EX | LOCK_NB); });
+  return result == 0 || errno != EWOULDBLOCK;
+}
+
+void HostFile::Close() {
+  const int fd = Fd(std::exchange(handle_, kNoHandle));
+  if (close(fd) != 0 && errno != EINTR) Fail(close_op_, errno);
+}
+
+std::uint32_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<std::uint32_t>(mask);
+}
+
+void Unlock(HostHandle& lock) {
+  if (lock != kNoHandle) close(Fd(std::exchange(lock, kNoHandle)));
+}
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A folder whose entries take at least this much room is not listed to find a spelling:
+// the spellings are looked at one by one instead, which costs the same however many files
+// the folder holds. (For a small folder, listing it is cheaper.)
+constexpr off_t kLargeFolder = off_t{64} << 10;
+// Names of more letters than this have too many spellings to look at one by one.
+constexpr std::size_t kMostLettersTried = 12;
+
+// The first spelling of `name`, in byte order, that is an entry of the open folder `dir`,
+// when ASCII letters may be either case: the one a listing would find. Upper-case letters
+// come before lower-case ones, so counting up with a bit per letter, the leftmost letter's
+// the highest and 1 for lower case, goes through the spellings in byte order.
+std::optional<std::string> FirstSpelling(int dir, std::string_view name,
+                                         const std::vector<std::size_t>& letters) {
+  std::string spelling(name);
+  const std::size_t count = letters.size();
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << count); ++bits) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = name[letters[i]];
+      spelling[letters[i]] = (bits >> (count - 1 - i)) & 1 ? AsciiLower(c) : AsciiUpper(c);
+    }
+    struct stat st;
+    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return spelling;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
+                                                   FileRole role) {
+  auto upper = [](std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = AsciiUpper(c);
+    return folded;
+  };
+  const FileId id = folder.Info(role, FileOp::kName).id;
+  auto listed = folders_.find({id.device, id.inode});
+  if (listed == folders_.end()) {
+    const int fd = Retried(
+        [&] { return openat(Fd(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+    if (listing == nullptr) {
+      const int error_number = errno;
+      if (fd >= 0) close(fd);
+      // A folder that may be searched but not listed holds no other spelling we could find.
+      if (error_number == EACCES) return std::nullopt;
+      Throw(error_number, role, FileOp::kName);
+    }
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
+    }
+    struct stat st;
+    if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
+        st.st_size >= kLargeFolder) {
+      std::optional<std::string> found = FirstSpelling(dirfd(listing), name, letters);
+      closedir(listing);
+      return found;
+    }
+    std::unordered_map<std::string, std::string> entries;
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+      std::string_view entry_name(entry->d_name);
+      auto [at, added] = entries.try_emplace(upper(entry_name), entry_name);
+      if (!added && entry_name < at->second) at->second = entry_name;
+    }
+    const int error_number = errno;
+    closedir(listing);
+    if (error_number != 0) Throw(error_number, role, FileOp::kName);
+    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
+  }
+  auto found = listed->second.find(upper(name));
+  if (found == listed->second.end()) return std::nullopt;
+  return found->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Folders.
+
+HostFolder HostFolder::OpenCurrent(FileRole role, FileOp op) {
+  int fd = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  // A folder the run may search but not list still holds the run's files; it cannot be
+  // locked, as a file system without locks cannot.
+  if (fd < 0 && errno == EACCES) {
+    fd = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+  if (fd < 0) Throw(errno, role, op);
+  return HostFolder(fd);
+}
+
+HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
+  const int fd = Retried([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) Throw(errno, role, op);
+  return HostFolder(fd);
+}
+
+std::string HostFolder::RootPath() { return "/"; }
+
+std::string HostFolder::DrivePath(char /*letter*/) { return RootPath(); }
+
+HostFolder HostFolder::OpenDrive(char /*letter*/, FileRole role, FileOp op) {
+  return OpenRoot(role, op);
+}
+
+HostFolder::HostFolder(HostFolder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), owned_(other.owned_) {}
+
+HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle && owned_) close(Fd(handle_));
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    owned_ = other.owned_;
+  }
+  return *this;
+}
+
+HostFolder::~HostFolder() {
+  if (handle_ != kNoHandle && owned_) close(Fd(handle_));
+}
+
+PathInfo HostFolder::Info(FileRole role, FileOp op) const {
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0) Throw(errno, role, op);
+  return InfoOf(st);
+}
+
+PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) const {
+  struct stat st;
+  if (fstatat(Fd(handle_), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return InfoOf(st);
+  if (errno == ENOENT) return PathInfo{};
+  Throw(errno, role, op);
+}
+
+PathInfo HostFolder::LookThrough(const std::string& entry) const {
+  struct stat st;
+  if (fstatat(Fd(handle_), entry.c_str(), &st, 0) == 0) return InfoOf(st);
+  return PathInfo{};
+}
+
+std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& link,
+                                            std::uint32_t& link_owner, FileRole role,
+                                            FileOp op) const {
+  // O_PATH with O_NOFOLLOW holds whatever the entry is, a link itself included, so that
+  // what is looked at below is what was opened, whatever happens to the name meanwhile.
+  const int fd =
+      Retried([&] { return openat(Fd(handle_), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) Throw(errno == ENOENT ? ENOTDIR : errno, role, op);
+  HostFolder step(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  if (S_ISDIR(st.st_mode)) return step;
+  if (!S_ISLNK(st.st_mode)) Throw(ENOTDIR, role, op);
+  char target[PATH_MAX];
+  const ssize_t size = readlinkat(fd, "", target, sizeof target);
+  if (size < 0) Throw(errno, role, op);
+  if (static_cast<std::size_t>(size) == sizeof target) Throw(ENAMETOOLONG, role, op);
+  link.assign(target, static_cast<std::size_t>(size));
+  link_owner = st.st_uid;
+  return std::nullopt;
+}
+
+HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
+                              FileOp op) const {
+  // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
+  // on a regular file the flag changes nothing.
+  const int flags = OpenFlags(access, {.create = false, .truncate = false, .follow_links = false}) |
+                    O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  const int fd = Retried([&] { return openat(Fd(handle_), entry.c_str(), flags); });
+  if (fd < 0) Throw(errno, role, op);
+  HostFile file(fd, role);
+  struct stat st;
+  if (fstat(fd, &st) != 0) Throw(errno, role, op);
+  RequireRegularFile(KindOf(st.st_mode), role, op);
+  return file;
+}
+
+std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
+                                               std::uint32_t mode, FileRole role,
+                                               int& error_number) const {
+  const int flags = (access == HostFile::Access::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT |
+                    O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const int fd = Retried([&] { return openat(Fd(handle_), entry.c_str(), flags, mode); });
+  if (fd < 0) {
+    error_number = errno;
+    return std::nullopt;
+  }
+  HostFile file(fd, role);
+  // The umask may have taken bits away: the file gets exactly the ones asked for, where
+  // the file system keeps permission bits at all.
+  file.SetMode(mode);
+  return file;
+}
+
+int HostFolder::Remove(const std::string& entry) const {
+  return unlinkat(Fd(handle_), entry.c_str(), 0) == 0 ? 0 : errno;
+}
+
+void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
+                        FileOp op) const {
+  if (renameat(Fd(handle_), from.c_str(), Fd(handle_), to.c_str()) != 0) Throw(errno, role, op);
+}
+
+bool HostFolder::Lock() const {
+  const int result = Retried([this] { return flock(Fd(handle_), LOCK_EX | LOCK_NB); });
+  return result == 0 || errno != EWOULDBLOCK;
+}
+
+}  // namespace pelmar

@@ -1,0 +1,685 @@
+// The host file layer on Windows: wide calls on handles, every name converted from code
+// page 437. Windows has no call relative to an open folder, so a folder keeps its full path
+// and names are opened under it (with the \\?\ prefix, which also turns off the DOS devices
+// of every folder: those names are refused before any call). Links and junctions are
+// followed the way Windows follows them: making one takes rights beyond an ordinary user's.
+#include <windows.h>
+// The Windows headers name the A or W call so; here it is this program's own.
+#undef CreateFile
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/host_file.h"
+#include "host/wide_text_win32.h"
+
+namespace pelmar {
+
+ErrorText HostErrorText(int error_number, FileOp op) {
+  switch (static_cast<DWORD>(error_number)) {
+    case ERROR_FILE_NOT_FOUND:
+      return op == FileOp::kName ? error_text::kPathNotFound : error_text::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return error_text::kPathNotFound;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME:
+      return error_text::kBadFileName;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_BUSY:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return error_text::kPermissionDenied;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return error_text::kTooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      // As on every host: creating a file that finds no room is out of directory entries.
+      return op == FileOp::kOpen ? error_text::kTooManyFiles : error_text::kDiskFull;
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_FILE_TOO_LARGE:
+      return error_text::kDiskFull;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return error_text::kDeviceIoError;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return error_text::kDeviceUnavailable;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return error_text::kOutOfMemory;
+    default:  // ERROR_ACCESS_DENIED and every other refusal
+      return error_text::kAccessError;
+  }
+}
+
+bool IsNameTakenError(int error_number) {
+  return error_number == ERROR_FILE_EXISTS || error_number == ERROR_ALREADY_EXISTS;
+}
+
+bool IsRefusalError(int error_number) { return error_number == ERROR_ACCESS_DENIED; }
+
+int NameTakenError() { return ERROR_FILE_EXISTS; }
+
+char HostPathSeparator() { return '\\'; }
+
+bool IsAbsoluteHostPath(std::string_view path) {
+  return path.starts_with("\\\\") || (path.size() >= 3 && path[1] == ':' && path[2] == '\\');
+}
+
+namespace {
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+[[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
+  throw RunError{HostErrorText(error_number, op), {role, op}};
+}
+
+HANDLE Native(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+HostHandle Neutral(HANDLE handle) { return reinterpret_cast<HostHandle>(handle); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// CON, NUL, AUX, PRN, COM1 to COM9 and LPT1 to LPT9, with or without an extension: devices
+// in every folder, which Windows opens whatever folder the name is in.
+bool IsDeviceName(std::string_view entry) {
+  std::string base(entry.substr(0, entry.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = AsciiUpper(c);
+  if (base == "CON" || base == "NUL" || base == "AUX" || base == "PRN") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+void RefuseDevice(std::string_view entry, FileRole role, FileOp op) {
+  if (IsDeviceName(entry)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
+}
+
+// The last component of a host path.
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t at = path.find_last_of("\\/");
+  return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+// `path` in the form that takes no name apart: \\?\C:\..., \\?\UNC\server\share\...
+std::wstring LongPath(const std::string& path) {
+  const std::wstring wide = WideName(path);
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return L"\\\\?\\" + wide;
+}
+
+std::string Join(const std::string& folder, std::string_view entry) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path.append(entry);
+}
+
+constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000;
+
+PathInfo InfoOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+  PathInfo path;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    path.kind = PathInfo::Kind::kDirectory;
+  } else {
+    path.kind = GetFileType(handle) == FILE_TYPE_DISK ? PathInfo::Kind::kRegular
+                                                      : PathInfo::Kind::kOther;
+  }
+  path.id = {info.dwVolumeSerialNumber,
+             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  path.links = info.nNumberOfLinks;
+  path.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  path.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
+  const std::int64_t written = static_cast<std::int64_t>(
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  path.modified_ns = (written - kUnixEpochIn100ns) * 100;
+  return path;
+}
+
+// What the open `handle` is; false with the host's error when it cannot be told.
+bool Describe(HANDLE handle, PathInfo& path, int& error_number) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    error_number = LastError();
+    return false;
+  }
+  path = InfoOf(handle, info);
+  return true;
+}
+
+// Opens `path` to look at it alone: opening for its attributes only never meets another
+// process's share mode. Returns INVALID_HANDLE_VALUE with GetLastError() set on failure.
+HANDLE OpenToLook(const std::string& path) {
+  return CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What is at `path`; kMissing when there is nothing, Throws at {role, op} otherwise.
+PathInfo LookAtPath(const std::string& path, FileRole role, FileOp op) {
+  if (IsDeviceName(LastComponent(path))) {
+    PathInfo device;
+    device.kind = PathInfo::Kind::kOther;
+    return device;
+  }
+  const HANDLE handle = OpenToLook(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error_number = LastError();
+    if (error_number == ERROR_FILE_NOT_FOUND || error_number == ERROR_PATH_NOT_FOUND) {
+      return PathInfo{};
+    }
+    Throw(error_number, role, op);
+  }
+  PathInfo info;
+  int error_number = 0;
+  const bool known = Describe(handle, info, error_number);
+  CloseHandle(handle);
+  if (!known) Throw(error_number, role, op);
+  return info;
+}
+
+// The access and sharing of a file opened as `access`. An input is read with others
+// allowed to read alone: one that another process holds open for writing is refused
+// ("Permission denied"), and nobody changes it, renames or deletes it while the run reads
+// it. An output is shared with readers and renames alone, so one that another process
+// holds open for writing is refused in the same way.
+struct Sharing {
+  DWORD access;
+  DWORD share;
+};
+Sharing SharingOf(HostFile::Access access) {
+  switch (access) {
+    case HostFile::Access::kRead:
+      return {GENERIC_READ, FILE_SHARE_READ};
+    case HostFile::Access::kWrite:
+      return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE};
+    case HostFile::Access::kReadWrite:
+      return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE};
+  }
+  return {GENERIC_READ, FILE_SHARE_READ};
+}
+
+// The byte the locks are on: far past the end of any file, where no read or write meets
+// it, since a Windows lock stops every other handle's access to what it covers.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
+
+bool LockByte(HANDLE handle, int& error_number) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return true;
+  }
+  error_number = LastError();
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t RunUser() { return 0; }
+
+std::string CurrentFolderPath() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, path.data());
+  if (length == 0 || length >= size) return {};
+  path.resize(length);
+  return NarrowName(path);
+}
+
+PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
+  return LookAtPath(path, role, op);
+}
+
+HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
+                        OpenOptions options) {
+  RefuseDevice(LastComponent(path), role, op);
+  DWORD disposition = OPEN_EXISTING;
+  if (access != Access::kRead) {
+    disposition = options.create ? (options.truncate ? CREATE_ALWAYS : OPEN_ALWAYS)
+                                 : (options.truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
+  }
+  const Sharing sharing = SharingOf(access);
+  // Opening a folder this way fails with "access denied", the folder's text.
+  const HANDLE handle = CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
+  HostFile file(Neutral(handle), role);
+  RequireRegularFile(file.Info(op).kind, role, op);
+  return file;
+}
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      role_(other.role_),
+      close_op_(other.close_op_),
+      kept_(other.kept_),
+      position_(other.position_) {}
+
+HostFile::~HostFile() {
+  if (handle_ != kNoHandle) CloseHandle(Native(handle_));
+}
+
+void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
+
+namespace {
+
+HANDLE Duplicate(HANDLE handle) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, handle, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return copy;
+}
+
+bool Seek(HANDLE handle, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+// At most this much in one ReadFile or WriteFile, whose sizes are 32-bit.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+
+}  // namespace
+
+HostFile HostFile::DuplicateAt(std::uint64_t offset, FileOp op) const {
+  const HANDLE copy_handle = Duplicate(Native(handle_));
+  if (copy_handle == INVALID_HANDLE_VALUE) Fail(op, LastError());
+  HostFile copy(Neutral(copy_handle), role_);
+  copy.close_op_ = close_op_;
+  copy.kept_ = kept_;
+  if (!Seek(copy_handle, offset)) Fail(op, LastError());
+  copy.position_ = offset;
+  return copy;
+}
+
+FileId HostFile::Id() const {
+  PathInfo info;
+  int error_number = 0;
+  return Describe(Native(handle_), info, error_number) ? info.id : FileId{};
+}
+
+PathInfo HostFile::Info(FileOp op) const {
+  PathInfo info;
+  int error_number = 0;
+  if (!Describe(Native(handle_), info, error_number)) Fail(op, error_number);
+  return info;
+}
+
+void HostFile::KeepToCurrentLength() {
+  kept_ = Info(FileOp::kLength);
+  LARGE_INTEGER at{};
+  LARGE_INTEGER none{};
+  position_ = SetFilePointerEx(Native(handle_), none, &at, FILE_CURRENT)
+                  ? static_cast<std::uint64_t>(at.QuadPart)
+                  : 0;
+}
+
+std::size_t HostFile::Read(char* data, std::size_t size) {
+  size = KeptPart(size, position_);
+  if (size == 0) return 0;
+  DWORD got = 0;
+  if (!ReadFile(Native(handle_), data, static_cast<DWORD>(std::min(size, kMostPerCall)), &got,
+                nullptr)) {
+    Fail(FileOp::kRead, LastError());
+  }
+  position_ += got;
+  return got;
+}
+
+std::size_t HostFile::ReadAt(char* data, std::size_t size, std::uint64_t offset) {
+  size = KeptPart(size, offset);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    if (!ReadFile(Native(handle_), data + done,
+                  static_cast<DWORD>(std::min(size - done, kMostPerCall)), &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      Fail(FileOp::kRead, LastError());
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void HostFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD put = 0;
+    if (!WriteFile(Native(handle_), data, static_cast<DWORD>(std::min(size, kMostPerCall)), &put,
+                   nullptr)) {
+      Fail(FileOp::kWrite, LastError());
+    }
+    if (put == 0) Fail(FileOp::kWrite, ERROR_DISK_FULL);
+    data += put;
+    size -= put;
+  }
+}
+
+void HostFile::WriteGathered(const std::vector<std::string_view>& pieces) {
+  // One call for each piece: the cost of a call is small here beside what the bytes cost.
+  for (const std::string_view piece : pieces) Write(piece.data(), piece.size());
+}
+
+void HostFile::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD put = 0;
+    if (!WriteFile(Native(handle_), data, static_cast<DWORD>(std::min(size, kMostPerCall)), &put,
+                   &at)) {
+      Fail(FileOp::kWrite, LastError());
+    }
+    if (put == 0) Fail(FileOp::kWrite, ERROR_DISK_FULL);
+    data += put;
+    size -= put;
+    offset += put;
+  }
+}
+
+std::uint64_t HostFile::Length() {
+  if (kept_) return kept_->size;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Native(handle_), &size)) Fail(FileOp::kLength, LastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void HostFile::Truncate() {
+  // The end of the file moves, its position does not, as with ftruncate.
+  FILE_END_OF_FILE_INFO end{};
+  if (!SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &end, sizeof end)) {
+    Fail(FileOp::kEmpty, LastError());
+  }
+}
+
+void HostFile::SetOwner(std::uint32_t /*owner*/, std::uint32_t /*group*/) {
+  // A new file takes the folder's ACL; the replace call keeps the old file's.
+}
+
+void HostFile::SetMode(std::uint32_t /*mode*/) {
+  // Windows has no permission bits; the replace call keeps the old file's attributes.
+}
+
+bool HostFile::Lock(HostHandle& lock) const {
+  // A handle of its own: the lock stays held when the file itself is closed.
+  const HANDLE handle = Duplicate(Native(handle_));
+  if (handle == INVALID_HANDLE_VALUE) Fail(FileOp::kLock, LastError());
+  int error_number = 0;
+  if (LockByte(handle, error_number)) {
+    lock = Neutral(handle);
+    return true;
+  }
+  CloseHandle(handle);
+  return error_number != ERROR_LOCK_VIOLATION;
+}
+
+bool HostFile::LockHere() const {
+  int error_number = 0;
+  return LockByte(Native(handle_), error_number) || error_number != ERROR_LOCK_VIOLATION;
+}
+
+void HostFile::Close() {
+  const HANDLE handle = Native(std::exchange(handle_, kNoHandle));
+  if (!CloseHandle(handle)) Fail(close_op_, LastError());
+}
+
+std::uint32_t NewFileMode() { return 0666; }
+
+void Unlock(HostHandle& lock) {
+  if (lock == kNoHandle) return;
+  const HANDLE handle = Native(std::exchange(lock, kNoHandle));
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(handle, 0, 1, 0, &at);
+  CloseHandle(handle);
+}
+
+std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
+                                                   FileRole role) {
+  auto upper = [](std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = AsciiUpper(c);
+    return folded;
+  };
+  const FileId id = folder.Info(role, FileOp::kName).id;
+  auto listed = folders_.find({id.device, id.inode});
+  if (listed == folders_.end()) {
+    WIN32_FIND_DATAW found;
+    const HANDLE listing =
+        FindFirstFileExW(LongPath(Join(folder.path_, "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE) {
+      const int error_number = LastError();
+      if (error_number == ERROR_ACCESS_DENIED) return std::nullopt;
+      Throw(error_number, role, FileOp::kName);
+    }
+    std::unordered_map<std::string, std::string> entries;
+    do {
+      const std::string entry = NarrowName(found.cFileName);
+      auto [at, added] = entries.try_emplace(upper(entry), entry);
+      if (!added && entry < at->second) at->second = entry;
+    } while (FindNextFileW(listing, &found));
+    const int error_number = LastError();
+    FindClose(listing);
+    if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, FileOp::kName);
+    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
+  }
+  auto found = listed->second.find(upper(name));
+  if (found == listed->second.end()) return std::nullopt;
+  return found->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Folders.
+
+HostFolder HostFolder::OpenCurrent(FileRole role, FileOp op) {
+  const std::string path = CurrentFolderPath();
+  if (path.empty()) Throw(LastError(), role, op);
+  return OpenAt(path, role, op);
+}
+
+std::string HostFolder::RootPath() {
+  const std::string current = CurrentFolderPath();
+  if (current.starts_with("\\\\")) {
+    // \\server\share\ is the root of a share.
+    std::size_t end = current.find('\\', 2);
+    if (end != std::string::npos) end = current.find('\\', end + 1);
+    return end == std::string::npos ? current + "\\" : current.substr(0, end + 1);
+  }
+  return current.substr(0, 3);
+}
+
+HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
+  return OpenAt(RootPath(), role, op);
+}
+
+std::string HostFolder::DrivePath(char letter) { return std::string(1, letter) + ":\\"; }
+
+HostFolder HostFolder::OpenDrive(char letter, FileRole role, FileOp op) {
+  return OpenAt(DrivePath(letter), role, op);
+}
+
+HostFolder HostFolder::OpenAt(const std::string& path, FileRole role, FileOp op) {
+  const HANDLE handle = CreateFileW(
+      LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
+  return HostFolder(Neutral(handle), path);
+}
+
+HostFolder::HostFolder(HostFolder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      path_(std::move(other.path_)),
+      owned_(other.owned_),
+      lock_(std::exchange(other.lock_, kNoHandle)) {}
+
+HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle && owned_) CloseHandle(Native(handle_));
+    if (lock_ != kNoHandle) CloseHandle(Native(lock_));
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    path_ = std::move(other.path_);
+    owned_ = other.owned_;
+    lock_ = std::exchange(other.lock_, kNoHandle);
+  }
+  return *this;
+}
+
+HostFolder::~HostFolder() {
+  if (handle_ != kNoHandle && owned_) CloseHandle(Native(handle_));
+  if (lock_ != kNoHandle) CloseHandle(Native(lock_));
+}
+
+PathInfo HostFolder::Info(FileRole role, FileOp op) const {
+  PathInfo info;
+  int error_number = 0;
+  if (!Describe(Native(handle_), info, error_number)) Throw(error_number, role, op);
+  return info;
+}
+
+PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) const {
+  return LookAtPath(Join(path_, entry), role, op);
+}
+
+PathInfo HostFolder::LookThrough(const std::string& entry) const {
+  try {
+    return Look(entry, FileRole::kNone, FileOp::kName);
+  } catch (const RunError&) {
+    return PathInfo{};
+  }
+}
+
+std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& /*link*/,
+                                            std::uint32_t& /*link_owner*/, FileRole role,
+                                            FileOp op) const {
+  RefuseDevice(entry, role, op);
+  const std::string path = Join(path_, entry);
+  HostFolder step = OpenAt(path, role, op);
+  if (step.Info(role, op).kind != PathInfo::Kind::kDirectory) Throw(ERROR_DIRECTORY, role, op);
+  return step;
+}
+
+HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
+                              FileOp op) const {
+  return HostFile::Open(Join(path_, entry), access, role, op,
+                        {.create = false, .truncate = false, .follow_links = true});
+}
+
+std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
+                                               std::uint32_t /*mode*/, FileRole role,
+                                               int& error_number) const {
+  if (IsDeviceName(entry)) {
+    error_number = ERROR_DEV_NOT_EXIST;
+    return std::nullopt;
+  }
+  const Sharing sharing = SharingOf(access);
+  // The run's own scratch files and copies: readers and the run's own delete are let in.
+  const HANDLE handle =
+      CreateFileW(LongPath(Join(path_, entry)).c_str(), sharing.access, sharing.share, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error_number = LastError();
+    return std::nullopt;
+  }
+  return HostFile(Neutral(handle), role);
+}
+
+int HostFolder::Remove(const std::string& entry) const {
+  if (IsDeviceName(entry)) return ERROR_DEV_NOT_EXIST;
+  return DeleteFileW(LongPath(Join(path_, entry)).c_str()) ? 0 : LastError();
+}
+
+namespace {
+
+// How long a replacement is tried again while another process holds the file open.
+constexpr auto kReplaceRetry = std::chrono::seconds(60);
+constexpr auto kReplacePause = std::chrono::milliseconds(250);
+
+bool Refused(int error_number) {
+  return error_number == ERROR_SHARING_VIOLATION || error_number == ERROR_ACCESS_DENIED ||
+         error_number == ERROR_LOCK_VIOLATION || error_number == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+         error_number == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+         error_number == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+}  // namespace
+
+void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
+                        FileOp op) const {
+  RefuseDevice(to, role, op);
+  const std::wstring source = LongPath(Join(path_, from));
+  const std::wstring target = LongPath(Join(path_, to));
+  const auto until = std::chrono::steady_clock::now() + kReplaceRetry;
+  for (;;) {
+    // ReplaceFileW keeps the old file's attributes and ACL on the new one; a file that is not
+    // there yet takes the new one's name alone.
+    const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool done = exists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                             : MoveFileExW(source.c_str(), target.c_str(), 0);
+    if (done) return;
+    const int error_number = LastError();
+    // A host that holds the file open keeps it from being replaced, for a while: the run
+    // tries again, and in the end leaves the old file whole.
+    if (!Refused(error_number) || std::chrono::steady_clock::now() >= until) {
+      Throw(Refused(error_number) ? ERROR_SHARING_VIOLATION : error_number, role, op);
+    }
+    std::this_thread::sleep_for(kReplacePause);
+  }
+}
+
+bool HostFolder::Lock() const {
+  // A named mutex for the folder, by its volume and index: it stops no reader of the folder
+  // or its files, and goes with the process however that ends. It is in the global
+  // namespace where the run may make one there, so that a run of the Task Scheduler and one
+  // at the console see each other.
+  PathInfo info;
+  int error_number = 0;
+  if (!Describe(Native(handle_), info, error_number)) return true;
+  char name[96];
+  std::snprintf(name, sizeof name, "pelmar-run-%08llX-%016llX",
+                static_cast<unsigned long long>(info.id.device),
+                static_cast<unsigned long long>(info.id.inode));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + WideName(name)).c_str());
+  if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + WideName(name)).c_str());
+  if (mutex == nullptr) return true;
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    lock_ = Neutral(mutex);
+    return true;
+  }
+  CloseHandle(mutex);
+  return false;
+}
+
+}  // namespace pelmar

@@ -1,0 +1,24 @@
+// Windows only: the run's code page 437 names and UTF-8 texts as the wide (UTF-16) strings
+// the W calls take, and back.
+#ifndef PELMAR_HOST_WIDE_TEXT_WIN32_H_
+#define PELMAR_HOST_WIDE_TEXT_WIN32_H_
+
+#include <string>
+#include <string_view>
+
+namespace pelmar {
+
+// The UTF-16 of the code page 437 bytes `name`: each byte as the character that code page
+// 437 shows for it, ASCII as itself.
+std::wstring WideName(std::string_view name);
+
+// The code page 437 bytes of the UTF-16 name `name`; a character that code page 437 lacks
+// becomes "?", which no DOS name holds, so that such a name never matches one.
+std::string NarrowName(std::wstring_view name);
+
+// The UTF-16 of the UTF-8 text `text`.
+std::wstring WideText(std::string_view text);
+
+}  // namespace pelmar
+
+#endif  // PELMAR_HOST_WIDE_TEXT_WIN32_H_
