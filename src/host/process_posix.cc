@@ -1,4 +1,5 @@
-// The process on POSIX: signals, and the CPU affinity.
+// The process on POSIX: signals, the threads' stacks, and the CPU affinity.
+#include <pthread.h>
 #include <sched.h>
 
 #include <csignal>
@@ -7,10 +8,27 @@
 #include "host/process.h"
 
 namespace pelmar {
+namespace {
+
+// The stack of each thread a run starts. The threads' work keeps its data on the heap;
+// without this each would take as much address space as the main thread may (8 MiB as a
+// rule), which a run under an address-space limit (ulimit -v) would pay for every core.
+constexpr std::size_t kThreadStack = std::size_t{256} << 10;
+
+}  // namespace
 
 void PrepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  std::size_t size = 0;
+  if (pthread_attr_getstacksize(&attributes, &size) == 0 && size > kThreadStack &&
+      pthread_attr_setstacksize(&attributes, kThreadStack) == 0) {
+    // Only a saving: the threads work as well with the host's own default.
+    pthread_setattr_default_np(&attributes);
+  }
+  pthread_attr_destroy(&attributes);
 }
 
 std::size_t AllowedCores() {
