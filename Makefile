@@ -1,6 +1,6 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json). Each target first has
 # tools/setup.sh make sure of the Debian packages it needs.
-.PHONY: all release dev demo test fuzz bench package install uninstall lint clean
+.PHONY: all release dev demo test fuzz bench package install uninstall lint clean windows
 
 PREFIX ?= /usr/local
 SETUP = @tools/setup.sh
@@ -25,6 +25,16 @@ dev:
 	$(SETUP) build tests images
 	$(build-dev)
 
+# The Windows programs, cross-compiled with mingw-w64: build/windows/pelmar.exe and
+# build/windows/pelmar-check.exe (see README.md, Windows).
+define build-windows
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+endef
+windows:
+	$(SETUP) build windows
+	$(build-windows)
+
 # Runs the example in a fresh build/demo/ and shows what the run left.
 demo:
 	$(SETUP) build images
@@ -33,16 +43,19 @@ demo:
 
 # Every test under AddressSanitizer and UBSan; the runs at threaded sizes, the package and
 # the install on the release build; the threaded code under ThreadSanitizer (build/tsan),
-# where a race fails the test; then each fuzz target for a while (longer in CI).
+# where a race fails the test; the Windows programs' tests under wine; then each fuzz
+# target for a while (longer in CI).
 test:
-	$(SETUP) build tests images fuzzing packaging
+	$(SETUP) build tests images fuzzing packaging windows
 	$(build-dev)
 	$(build-release)
+	$(build-windows)
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan
 	@ctest --preset dev
 	@ctest --preset release
 	@ctest --preset tsan
+	@ctest --preset windows -j 6
 	@fuzz/run.sh $(if $(CI),30,5)
 
 FUZZ_SECONDS ?= 60

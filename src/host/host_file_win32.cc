@@ -141,17 +141,17 @@ PathInfo InfoOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     path.kind = PathInfo::Kind::kDirectory;
   } else {
-    path.kind = GetFileType(handle) == FILE_TYPE_DISK ? PathInfo::Kind::kRegular
-                                                      : PathInfo::Kind::kOther;
+    path.kind =
+        GetFileType(handle) == FILE_TYPE_DISK ? PathInfo::Kind::kRegular : PathInfo::Kind::kOther;
   }
   path.id = {info.dwVolumeSerialNumber,
              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   path.links = info.nNumberOfLinks;
   path.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   path.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
-  const std::int64_t written = static_cast<std::int64_t>(
-      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-      info.ftLastWriteTime.dwLowDateTime);
+  const std::int64_t written =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   path.modified_ns = (written - kUnixEpochIn100ns) * 100;
   return path;
 }
@@ -171,8 +171,8 @@ bool Describe(HANDLE handle, PathInfo& path, int& error_number) {
 // process's share mode. Returns INVALID_HANDLE_VALUE with GetLastError() set on failure.
 HANDLE OpenToLook(const std::string& path) {
   return CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // What is at `path`; kMissing when there is nothing, Throws at {role, op} otherwise.
@@ -262,8 +262,8 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
   }
   const Sharing sharing = SharingOf(access);
   // Opening a folder this way fails with "access denied", the folder's text.
-  const HANDLE handle = CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
   HostFile file(Neutral(handle), role);
   RequireRegularFile(file.Info(op).kind, role, op);
@@ -518,9 +518,7 @@ std::string HostFolder::RootPath() {
   return current.substr(0, 3);
 }
 
-HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
-  return OpenAt(RootPath(), role, op);
-}
+HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) { return OpenAt(RootPath(), role, op); }
 
 std::string HostFolder::DrivePath(char letter) { return std::string(1, letter) + ":\\"; }
 
@@ -529,10 +527,10 @@ HostFolder HostFolder::OpenDrive(char letter, FileRole role, FileOp op) {
 }
 
 HostFolder HostFolder::OpenAt(const std::string& path, FileRole role, FileOp op) {
-  const HANDLE handle = CreateFileW(
-      LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
   return HostFolder(Neutral(handle), path);
 }
@@ -602,11 +600,12 @@ std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFil
     error_number = ERROR_DEV_NOT_EXIST;
     return std::nullopt;
   }
-  const Sharing sharing = SharingOf(access);
-  // The run's own scratch files and copies: readers and the run's own delete are let in.
-  const HANDLE handle =
-      CreateFileW(LongPath(Join(path_, entry)).c_str(), sharing.access, sharing.share, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The run's own new files (scratch files, the display file's copy) share everything: the
+  // replace call opens the copy for writing while the run still holds its lock on it, and
+  // deletes go through while a handle is open. What guards them is the folder's ACL.
+  const HANDLE handle = CreateFileW(LongPath(Join(path_, entry)).c_str(), SharingOf(access).access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error_number = LastError();
     return std::nullopt;
@@ -641,12 +640,9 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
   const std::wstring target = LongPath(Join(path_, to));
   const auto until = std::chrono::steady_clock::now() + kReplaceRetry;
   for (;;) {
-    // ReplaceFileW keeps the old file's attributes and ACL on the new one; a file that is not
-    // there yet takes the new one's name alone.
-    const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool done = exists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                             : MoveFileExW(source.c_str(), target.c_str(), 0);
+    // A rename over the old file (ReplaceFileW, which would keep the old file's ACL, opens
+    // the copy in a way that the run's own lock on it refuses).
+    const bool done = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (done) return;
     const int error_number = LastError();
     // A host that holds the file open keeps it from being replaced, for a while: the run

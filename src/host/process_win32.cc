@@ -1,10 +1,10 @@
 // The process on Windows: error modes, and the processors of the process's affinity.
-#include "host/process.h"
-
 #include <windows.h>
 
 #include <bit>
 #include <thread>
+
+#include "host/process.h"
 
 namespace pelmar {
 

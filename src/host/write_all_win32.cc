@@ -26,7 +26,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
   while (!bytes.empty()) {
     DWORD put = 0;
-    const DWORD size = static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
+    const DWORD size =
+        static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
     if (!WriteFile(handle, bytes.data(), size, &put, nullptr)) {
       errno = GetLastError() == ERROR_NO_DATA ? EPIPE : EIO;
       return false;
