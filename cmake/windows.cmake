@@ -25,20 +25,22 @@ target_compile_definitions(pelmar_windows_test PRIVATE
   PELMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(pelmar_windows_test pelmar pelmar-check)
 include(GoogleTest)
-# Listing the tests starts wine once; the first start in a new prefix takes a while. The
-# threaded units (TextPiecesTest, the large selection) are left out by the test preset: they
-# wait with std::atomic::wait, whose mingw fallback can lose a wake-up and hang. A test that
-# hangs all the same fails after two minutes.
+# Listing the tests starts wine once; the first start in a new prefix takes a while. A test
+# that hangs fails after two minutes.
 gtest_discover_tests(pelmar_windows_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
 
 # A generated list of 200,000 lines gives the display file of the shell pipeline, byte for
-# byte. On one core: the threaded text reading waits with std::atomic::wait, whose mingw
-# fallback can lose a wake-up and hang; the one worker pool of the threaded code ends that.
+# byte, on every core the machine has and on one.
 if(PELMAR_WINE)
   add_test(NAME windows.LargeListAsThePipeline
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${PELMAR_WINE_PREFIX} WINEDEBUG=-all
+            sh ${CMAKE_SOURCE_DIR}/tools/windows_output_test.sh ${PELMAR_WINE}
+            $<TARGET_FILE:pelmar>)
+  add_test(NAME windows.LargeListAsThePipelineOnOneCore
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${PELMAR_WINE_PREFIX} WINEDEBUG=-all
             "PELMAR_RUNNER=taskset -c 0"
             sh ${CMAKE_SOURCE_DIR}/tools/windows_output_test.sh ${PELMAR_WINE}
             $<TARGET_FILE:pelmar>)
-  set_tests_properties(windows.LargeListAsThePipeline PROPERTIES TIMEOUT 120)
+  set_tests_properties(windows.LargeListAsThePipeline windows.LargeListAsThePipelineOnOneCore
+                       PROPERTIES TIMEOUT 120)
 endif()
