@@ -7,21 +7,19 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/console_text.h"
 #include "host/write_all.h"
 
 namespace pelmar {
 namespace {
 
-constexpr std::string_view kTitle = " Pelmarosa v1.0 ";
-constexpr std::string_view kAuthor = " by Orvanel ";
-
-// ECMA-48 sequences: default colours, clear the screen, cursor to row 1, column 1; then
-// black on cyan and black on light grey (white in the 8-colour set is light grey).
-constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J\x1b[H";
-constexpr std::string_view kBlackOnCyan = "\x1b[30;46m";
-constexpr std::string_view kBlackOnLightGrey = "\x1b[30;47m";
-constexpr std::string_view kDefaultColours = "\x1b[0m";
-constexpr std::string_view kLineEnd = "\r\n";
+using console_text::kAuthor;
+using console_text::kBlackOnCyan;
+using console_text::kBlackOnLightGrey;
+using console_text::kClearScreen;
+using console_text::kDefaultColours;
+using console_text::kLineEnd;
+using console_text::kTitle;
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 

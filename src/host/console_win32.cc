@@ -7,20 +7,19 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/console_text.h"
 #include "host/write_all.h"
 
 namespace pelmar {
 namespace {
 
-constexpr std::string_view kTitle = " Pelmarosa v1.0 ";
-constexpr std::string_view kAuthor = " by Orvanel ";
-constexpr std::string_view kLineEnd = "\r\n";
-
-// The same sequences as on a terminal (see console_posix.cc).
-constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J\x1b[H";
-constexpr std::string_view kBlackOnCyan = "\x1b[30;46m";
-constexpr std::string_view kBlackOnLightGrey = "\x1b[30;47m";
-constexpr std::string_view kDefaultColours = "\x1b[0m";
+using console_text::kAuthor;
+using console_text::kBlackOnCyan;
+using console_text::kBlackOnLightGrey;
+using console_text::kClearScreen;
+using console_text::kDefaultColours;
+using console_text::kLineEnd;
+using console_text::kTitle;
 
 // A console, unlike a file, a pipe or NUL, has a console mode.
 bool IsConsole(HANDLE handle, DWORD& mode) { return GetConsoleMode(handle, &mode) != 0; }

@@ -2,6 +2,7 @@
 #include "host/host_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pelmar {
 
@@ -25,6 +26,13 @@ void HostFile::RequireUnchanged(FileOp op) const {
     throw RunError{error_text::kPermissionDenied, {role_, op}};
   }
 }
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      role_(other.role_),
+      close_op_(other.close_op_),
+      kept_(other.kept_),
+      position_(other.position_) {}
 
 std::size_t HostFile::KeptPart(std::size_t size, std::uint64_t offset) const {
   if (!kept_) return size;

@@ -270,13 +270,6 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
   return file;
 }
 
-HostFile::HostFile(HostFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)),
-      role_(other.role_),
-      close_op_(other.close_op_),
-      kept_(other.kept_),
-      position_(other.position_) {}
-
 HostFile::~HostFile() {
   if (handle_ != kNoHandle) CloseHandle(Native(handle_));
 }

@@ -26,13 +26,13 @@ namespace {
 // What the program exits with when the child could not make the fault: never pelmar's.
 constexpr int kNoFault = 99;
 
-// A board list of `lines` lines in CR LF, generated from `seed`: most boards support boards
+// A board list of `lines` lines in CR LF, generated from `start`: most boards support boards
 // of 212 and 415 and others, some unflagged, some without a dash in the telephone field, in
 // an order that the sort turns round.
-std::string GeneratedList(int lines, std::uint32_t seed) {
+std::string GeneratedList(int lines, std::uint32_t start) {
   static const char* const kAreas[] = {"212", "415", "617", "213"};
   std::string text;
-  std::uint32_t x = seed;
+  std::uint32_t x = start;
   for (int i = 0; i < lines; ++i) {
     x = x * 1103515245u + 12345u;
     const char* area = kAreas[(x >> 9) % 4];
