@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <algorithm>
 #include <cstring>
 
 #include "display/display_codes.h"
@@ -192,7 +193,7 @@ char* PutBoardRow(std::string_view row_text, char* out) {
   // RowText with the columns' data laid over the blanks: one copy of that row, and one
   // fixed-size copy per column.
   const RowTemplate& blank = BlankRow();
-  std::memcpy(out, blank.row.data(), blank.row.size());
+  std::copy(blank.row.begin(), blank.row.end(), out);
   for (std::size_t i = 0; i < kRowColumns.size(); ++i) {
     std::memcpy(out + blank.data_at[i], row_text.data() + kRowColumns[i].first - 1,
                 kRowColumns[i].width);

@@ -97,7 +97,7 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   // The chunks of two rounds are taken ahead of the writing: one being written while the
   // other is made.
   DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension),
-                        2 * 2 * kPageThreads);
+                        std::size_t{2} * 2 * kPageThreads);
   RecordFile staging(files.ReopenOutput(kStagingFileName, FileRole::kStagingFile));
   const std::uint64_t boards = staging.Count();
   const std::uint64_t pages = PageCount(boards);

@@ -156,7 +156,7 @@ TEST(PaginationTest, APageCutShortByAFailingReadEndsAfterTheRowsRead) {
     HostFile display = files.CreateOutput("OUT.BBS", FileRole::kDisplayFile);
     OrderedWriter writer(display, 1024, 1);
     OrderedWriter::Chunk out = writer.Take();
-    std::vector<char> records(3 * 15 * kRecordSize);
+    std::vector<char> records(std::size_t{3} * 15 * kRecordSize);
     const std::optional<RunError> failure =
         MakePages(lines, staging, 1, 4, 3, 40, records.data(), out);
     ASSERT_TRUE(failure.has_value()) << "the short read is reported";

@@ -162,7 +162,7 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
     for (auto& memory : batch) Reuse(std::move(memory));
     if (failure) {
       // The first failure ends the writing, as it would have ended a caller's own.
-      failure_ = std::move(failure);
+      failure_ = failure;
       ended_ = true;
       for (Slot& other : slots_) Reuse(std::move(other.memory));
     } else {
