@@ -1,8 +1,8 @@
 #include "display/frame.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
-#include <algorithm>
 #include <cstring>
 
 #include "display/display_codes.h"
