@@ -51,9 +51,7 @@ TEST(Cp437Test, AgreesWithTheSystemConverter) {
 }
 
 // A name or line shown to the sysop cannot steer the terminal.
-TEST(Cp437Test, TextLetsNoControlThrough) {
-  EXPECT_EQ(Cp437Text("A\t\x1b[2J\x82"), "A○←[2Jé");
-}
+TEST(Cp437Test, TextLetsNoControlThrough) { EXPECT_EQ(Cp437Text("A\t\x1b[2J\x82"), "A○←[2Jé"); }
 
 }  // namespace
 }  // namespace pelmar
