@@ -1,10 +1,6 @@
 #include "check/check.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -17,6 +13,8 @@
 #include "host/file_name.h"
 #include "host/run_error.h"
 #include "host/run_files.h"
+#include "host/user_files.h"
+#include "host/write_all.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "select/board_format.h"
@@ -80,7 +78,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 void Complain(std::string_view text) {
-  WriteAll(STDERR_FILENO, "pelmar-check: " + std::string(text) + "\n");
+  WriteText(kStandardError, "pelmar-check: " + std::string(text) + "\n");
 }
 
 // Standard output, written a piece at a time as the report grows.
@@ -92,7 +90,7 @@ class Report {
   }
   // False once a write has failed.
   bool Flush() {
-    ok_ = ok_ && WriteAll(STDOUT_FILENO, text_);
+    ok_ = ok_ && WriteText(kStandardOutput, text_);
     text_.clear();
     return ok_;
   }
@@ -106,8 +104,8 @@ class Report {
 // How a file is named in warnings: its host path as seen from the folder pelmar-check was
 // started in, so that an editor opens it from there.
 std::string ShownPath(const std::string& host_path, const Options& options) {
-  if (!options.folder || host_path.starts_with('/')) return host_path;
-  return *options.folder + (options.folder->ends_with('/') ? "" : "/") + host_path;
+  if (!options.folder || IsAbsoluteHostPath(host_path)) return host_path;
+  return JoinPath(*options.folder, host_path);
 }
 
 std::string WarningAt(const std::string& file, std::uint64_t line, std::string_view text) {
@@ -348,15 +346,15 @@ int RunCheck(const std::vector<std::string>& args) {
   const std::optional<Options> options = ParseOptions(args, error);
   if (!options) {
     Complain(error);
-    WriteAll(STDERR_FILENO, kUsage);
+    WriteText(kStandardError, kUsage);
     return kExitUsage;
   }
   if (options->help) {
-    return WriteAll(STDOUT_FILENO, std::string(kUsage) + std::string(kHelp)) ? 0 : kExitWarning;
+    return WriteText(kStandardOutput, std::string(kUsage) + std::string(kHelp)) ? 0 : kExitWarning;
   }
-  if (options->version) return WriteAll(STDOUT_FILENO, VersionText("pelmar-check")) ? 0 : 1;
-  if (options->folder && chdir(options->folder->c_str()) != 0) {
-    Complain("cannot enter the folder '" + *options->folder + "': " + std::strerror(errno));
+  if (options->version) return WriteText(kStandardOutput, VersionText("pelmar-check")) ? 0 : 1;
+  if (UserFileError entering; options->folder && !EnterFolder(*options->folder, entering)) {
+    Complain("cannot enter the folder '" + *options->folder + "': " + entering.Text());
     return kExitUsage;
   }
 

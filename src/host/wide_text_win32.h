@@ -16,8 +16,9 @@ std::wstring WideName(std::string_view name);
 // becomes "?", which no DOS name holds, so that such a name never matches one.
 std::string NarrowName(std::wstring_view name);
 
-// The UTF-16 of the UTF-8 text `text`.
+// The UTF-16 of the UTF-8 text `text`, and the UTF-8 of the UTF-16 text `text`.
 std::wstring WideText(std::string_view text);
+std::string Utf8Text(std::wstring_view text);
 
 }  // namespace pelmar
 

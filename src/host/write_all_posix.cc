@@ -24,4 +24,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool WriteText(int fd, std::string_view text) { return WriteAll(fd, text); }
+
 }  // namespace pelmar

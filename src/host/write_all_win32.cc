@@ -6,19 +6,23 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "host/wide_text_win32.h"
 #include "host/write_all.h"
 
 namespace pelmar {
 
+namespace {
+
+HANDLE HandleOf(int fd) {
+  if (fd == 1) return GetStdHandle(STD_OUTPUT_HANDLE);
+  if (fd == 2) return GetStdHandle(STD_ERROR_HANDLE);
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (fd == 1) {
-    handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  } else if (fd == 2) {
-    handle = GetStdHandle(STD_ERROR_HANDLE);
-  } else {
-    handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  }
+  const HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
     errno = EBADF;
     return false;
@@ -37,6 +41,29 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(put);
+  }
+  return true;
+}
+
+bool WriteText(int fd, std::string_view text) {
+  const HANDLE handle = HandleOf(fd);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+    return WriteAll(fd, text);
+  }
+  std::wstring wide = WideText(text);
+  std::wstring_view rest = wide;
+  constexpr std::size_t kMostPerCall = 8192;
+  while (!rest.empty()) {
+    DWORD put = 0;
+    std::size_t size = rest.size() < kMostPerCall ? rest.size() : kMostPerCall;
+    // A character beyond U+FFFF is two units, never parted.
+    if (size < rest.size() && IS_HIGH_SURROGATE(rest[size - 1])) --size;
+    if (!WriteConsoleW(handle, rest.data(), static_cast<DWORD>(size), &put, nullptr) || put == 0) {
+      errno = EIO;
+      return false;
+    }
+    rest.remove_prefix(put);
   }
   return true;
 }

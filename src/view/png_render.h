@@ -8,8 +8,9 @@
 
 namespace pelmar::view {
 
-// Whether this build can draw images at all.
+// Whether this build can draw images at all, and when it cannot, why and what to do.
 bool CanRenderPng();
+std::string_view WhyNoPng();
 
 // Draws `ansi` (an AnsiArt's text) and puts the PNG file's bytes in `png`. An empty page is
 // drawn as one blank row. Returns false, with the reason in `error`, when the library fails,

@@ -12,6 +12,8 @@ namespace pelmar::view {
 
 bool CanRenderPng() { return true; }
 
+std::string_view WhyNoPng() { return {}; }
+
 bool RenderPng(std::string_view ansi, std::string& png, std::string& error) {
   ansilove_ctx context;
   ansilove_options options;

@@ -5,6 +5,11 @@ namespace pelmar::view {
 
 bool CanRenderPng() { return false; }
 
+std::string_view WhyNoPng() {
+  return "this pelmar-view was built without libansilove; install libansilove-dev and build it "
+         "again";
+}
+
 bool RenderPng(std::string_view /*ansi*/, std::string& /*png*/, std::string& error) {
   error = "this pelmar-view was built without libansilove";
   return false;

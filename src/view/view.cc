@@ -1,25 +1,19 @@
 #include "view/view.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/user_files.h"
 #include "host/write_all.h"
 #include "view/ansi_pages.h"
 #include "view/display_decoder.h"
 #include "view/html_page.h"
 #include "view/png_render.h"
-#include "view/published_file.h"
 #include "view/screen_pages.h"
 #include "view/terminal_encoder.h"
 #include "view/view_options.h"
@@ -31,38 +25,19 @@ constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 // One line on standard error. Nothing is left to do if even that fails.
 void Complain(std::string_view text) {
   std::string line = "pelmar-view: ";
   line += text;
   line += '\n';
-  WriteAll(STDERR_FILENO, line);
+  WriteText(kStandardError, line);
 }
 
 bool TellStandardOutput(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return true;
-  Complain("cannot write to standard output: " + ErrnoText());
+  if (WriteText(kStandardOutput, text)) return true;
+  Complain("cannot write to standard output: " + std::string(std::strerror(errno)));
   return false;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, to learn whether the last writes reached the file.
-  bool Close() { return close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // Shows the pages on standard output.
 class TerminalOutput {
@@ -125,15 +100,6 @@ void WarnIfCut(const ScreenPage& page, const std::string& path) {
            std::to_string(kMaxPageRows));
 }
 
-// The day of the run as CCYYMMDD, in local time.
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char date[16] = "00000000";
-  if (localtime_r(&now, &local) != nullptr) std::strftime(date, sizeof date, "%Y%m%d", &local);
-  return date;
-}
-
 // The name of page `number` among the page files: page-01.png, ..., page-100.png.
 std::string PageName(int number, std::string_view extension) {
   std::string digits = std::to_string(number);
@@ -157,10 +123,6 @@ std::optional<int> PageNumber(std::string_view name, std::string_view extension)
   return number;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Writes each page into FOLDER/page-NN.png or FOLDER/page-NN.ans. Every page is written
 // under a temporary name first, and all are put in place at the end, so that a failure
 // leaves the old pages as they were; then the old pages beyond the new last one are
@@ -170,7 +132,7 @@ class PageFiles : public PageWriter {
  public:
   enum class Kind { kPng, kAns };
   // `input` is the display file being read, which is never removed as an old page.
-  PageFiles(Kind kind, std::string folder, int input)
+  PageFiles(Kind kind, std::string folder, std::optional<FileId> input)
       : extension_(kind == Kind::kPng ? ".png" : ".ans"),
         kind_(kind),
         folder_(std::move(folder)),
@@ -178,13 +140,13 @@ class PageFiles : public PageWriter {
 
   bool Write(const ScreenPage& page) override {
     if (!folder_made_) {
-      if (mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
-        Complain("cannot make the folder " + folder_ + ": " + ErrnoText());
+      if (UserFileError error; !MakeFolder(folder_, error)) {
+        Complain("cannot make the folder " + folder_ + ": " + error.Text());
         return false;
       }
       folder_made_ = true;
     }
-    const std::string path = folder_ + "/" + PageName(page.number, extension_);
+    const std::string path = JoinPath(folder_, PageName(page.number, extension_));
     const AnsiArt art = ToAnsiArt(page);
     std::string bytes;
     if (kind_ == Kind::kAns) {
@@ -194,8 +156,9 @@ class PageFiles : public PageWriter {
       return false;
     }
     PublishedFile file;
-    if (!file.Create(path) || !file.Write(bytes) || !file.Close()) {
-      Complain("cannot write " + path + ": " + PublishError(errno));
+    if (UserFileError error;
+        !file.Create(path, error) || !file.Write(bytes, error) || !file.Close(error)) {
+      Complain("cannot write " + path + ": " + error.Text());
       return false;
     }
     pages_.emplace_back(path, std::move(file));
@@ -205,8 +168,8 @@ class PageFiles : public PageWriter {
 
   bool Finish() override {
     for (auto& [path, file] : pages_) {
-      if (!file.Commit()) {
-        Complain("cannot write " + path + ": " + PublishError(errno));
+      if (UserFileError error; !file.Commit(error)) {
+        Complain("cannot write " + path + ": " + error.Text());
         return false;
       }
     }
@@ -216,28 +179,21 @@ class PageFiles : public PageWriter {
  private:
   // Removes the regular files named as pages after `count` from the folder, if there is one.
   bool RemoveOldPages(int count) {
-    DIR* folder = opendir(folder_.c_str());
-    if (folder == nullptr) {
-      if (errno == ENOENT && !folder_made_) return true;
-      Complain("cannot read the folder " + folder_ + ": " + ErrnoText());
+    UserFileError error;
+    const std::optional<std::vector<std::string>> names = ListFolder(folder_, error);
+    if (!names) {
+      if (error.missing && !folder_made_) return true;
+      Complain("cannot read the folder " + folder_ + ": " + error.Text());
       return false;
     }
-    std::vector<std::string> old;
-    while (const dirent* entry = readdir(folder)) {
-      const std::optional<int> number = PageNumber(entry->d_name, extension_);
-      if (number && *number > count) old.push_back(folder_ + "/" + entry->d_name);
-    }
-    closedir(folder);
-    struct stat input;
-    const bool input_known = fstat(input_, &input) == 0;
-    for (const std::string& path : old) {
-      struct stat info;
-      if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-          (input_known && SameFile(info, input))) {
-        continue;
-      }
-      if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        Complain("cannot remove the old page " + path + ": " + ErrnoText());
+    for (const std::string& name : *names) {
+      const std::optional<int> number = PageNumber(name, extension_);
+      if (!number || *number <= count) continue;
+      const std::string path = JoinPath(folder_, name);
+      const std::optional<FileId> page = RegularFileAt(path);
+      if (!page || page == input_) continue;
+      if (!RemoveFile(path, error)) {
+        Complain("cannot remove the old page " + path + ": " + error.Text());
         return false;
       }
     }
@@ -247,8 +203,8 @@ class PageFiles : public PageWriter {
   std::string_view extension_;
   Kind kind_;
   std::string folder_;
-  int input_;
-  std::string date_ = Today();
+  std::optional<FileId> input_;
+  std::string date_ = LocalDate();
   bool folder_made_ = false;
   std::vector<std::pair<std::string, PublishedFile>> pages_;  // written, not yet in place
 };
@@ -259,20 +215,20 @@ class PageFiles : public PageWriter {
 class HtmlFile : public PageWriter {
  public:
   // `input` is the display file being read, which must not be replaced by the page.
-  HtmlFile(std::string path, int input) : path_(std::move(path)), input_(input) {}
+  HtmlFile(std::string path, std::optional<FileId> input) : path_(std::move(path)), input_(input) {}
 
   bool Write(const ScreenPage& page) override {
     if (!Start()) return false;
-    if (!file_.Write(HtmlSection(page))) return Fail();
+    if (!file_.Write(HtmlSection(page), error_)) return Fail();
     WarnIfCut(page, path_);
     return true;
   }
   bool Finish() override {
     if (!started_) {
       if (!Start()) return false;
-      if (!file_.Write(HtmlNoBoards())) return Fail();
+      if (!file_.Write(HtmlNoBoards(), error_)) return Fail();
     }
-    if (!file_.Write(HtmlEnd()) || !file_.Commit()) return Fail();
+    if (!file_.Write(HtmlEnd(), error_) || !file_.Commit(error_)) return Fail();
     return true;
   }
 
@@ -280,23 +236,21 @@ class HtmlFile : public PageWriter {
   bool Start() {
     if (started_) return true;
     started_ = true;
-    struct stat target;
-    struct stat source;
-    if (stat(path_.c_str(), &target) == 0 && fstat(input_, &source) == 0 &&
-        SameFile(target, source)) {
+    if (input_ && IdOfPath(path_) == input_) {
       Complain("cannot write " + path_ + ": it is the display file being shown");
       return false;
     }
-    if (!file_.Create(path_) || !file_.Write(HtmlStart())) return Fail();
+    if (!file_.Create(path_, error_) || !file_.Write(HtmlStart(), error_)) return Fail();
     return true;
   }
   bool Fail() {
-    Complain("cannot write " + path_ + ": " + PublishError(errno));
+    Complain("cannot write " + path_ + ": " + error_.Text());
     return false;
   }
 
   std::string path_;
-  int input_;
+  std::optional<FileId> input_;
+  UserFileError error_;
   bool started_ = false;
   PublishedFile file_;
 };
@@ -306,7 +260,7 @@ class HtmlFile : public PageWriter {
 // person looking at it on the terminal does, a job publishing its pages does not (an
 // empty bulletin, with no board to list, is no failure).
 template <typename Output>
-int Show(int input, const std::string& name, Output& output, bool note_nothing) {
+int Show(InputFile& input, const std::string& name, Output& output, bool note_nothing) {
   DisplayDecoder decoder;
   std::vector<Token> tokens;
   std::string piece(kPieceSize, '\0');
@@ -316,15 +270,15 @@ int Show(int input, const std::string& name, Output& output, bool note_nothing) 
     return output.Take(tokens);
   };
   while (true) {
-    const ssize_t got = read(input, piece.data(), piece.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Complain("cannot read " + name + ": " + ErrnoText());
+    UserFileError error;
+    const std::optional<std::size_t> got = input.Read(piece.data(), piece.size(), error);
+    if (!got) {
+      Complain("cannot read " + name + ": " + error.Text());
       return kExitFailure;
     }
-    if (got == 0) break;
+    if (*got == 0) break;
     tokens.clear();
-    decoder.Feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), tokens);
+    decoder.Feed(std::string_view(piece.data(), *got), tokens);
     if (!take()) return kExitFailure;
   }
   tokens.clear();
@@ -345,7 +299,7 @@ bool UseColours(ViewOptions::Colour colour) {
   }
   // Anyone who sets NO_COLOR to something wants no colours, whatever the value.
   const char* no_colour = std::getenv("NO_COLOR");
-  return isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
+  return (no_colour == nullptr || *no_colour == '\0') && StandardOutputTakesColours();
 }
 
 }  // namespace
@@ -355,42 +309,41 @@ int RunView(const std::vector<std::string>& args) {
   const std::optional<ViewOptions> options = ParseOptions(args, error);
   if (!options) {
     Complain(error);
-    WriteAll(STDERR_FILENO, std::string(kUsage) + "\n");
+    WriteText(kStandardError, std::string(kUsage) + "\n");
     return kExitUsage;
   }
   if (options->help) {
-    return WriteAll(STDOUT_FILENO, HelpText(CanRenderPng())) ? 0 : kExitFailure;
+    return WriteText(kStandardOutput, HelpText(CanRenderPng())) ? 0 : kExitFailure;
   }
-  if (options->version) return WriteAll(STDOUT_FILENO, VersionText()) ? 0 : kExitFailure;
+  if (options->version) return WriteText(kStandardOutput, VersionText()) ? 0 : kExitFailure;
   if (options->output == ViewOptions::Output::kPng && !CanRenderPng()) {
-    Complain(
-        "--png is not available: this pelmar-view was built without libansilove; install "
-        "libansilove-dev and build it again");
+    Complain("--png is not available: " + std::string(WhyNoPng()));
     return kExitFailure;
   }
 
-  FileDescriptor input(open(options->file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (input.get() < 0) {
-    Complain("cannot open " + options->file + ": " + ErrnoText());
+  UserFileError open_error;
+  std::optional<InputFile> input = InputFile::Open(options->file, open_error);
+  if (!input) {
+    Complain("cannot open " + options->file + ": " + open_error.Text());
     return kExitFailure;
   }
   switch (options->output) {
     case ViewOptions::Output::kTerminal: {
       TerminalOutput output(UseColours(options->colour));
-      return Show(input.get(), options->file, output, true);
+      return Show(*input, options->file, output, true);
     }
     case ViewOptions::Output::kPng:
     case ViewOptions::Output::kAns: {
       PageFiles files(options->output == ViewOptions::Output::kPng ? PageFiles::Kind::kPng
                                                                    : PageFiles::Kind::kAns,
-                      options->target, input.get());
+                      options->target, input->Id());
       PageOutput output(files);
-      return Show(input.get(), options->file, output, false);
+      return Show(*input, options->file, output, false);
     }
     case ViewOptions::Output::kHtml: {
-      HtmlFile file(options->target, input.get());
+      HtmlFile file(options->target, input->Id());
       PageOutput output(file);
-      return Show(input.get(), options->file, output, false);
+      return Show(*input, options->file, output, false);
     }
   }
   return kExitFailure;
