@@ -18,12 +18,18 @@ add_executable(pelmar_windows_test
   src/display/frame_test.cc
   src/display/pagination_test.cc
   src/run/windows_e2e_test.cc
+  src/view/example_output_e2e_test.cc
+  src/view/windows_view_e2e_test.cc
+  src/check/example_report_e2e_test.cc
 )
 target_link_libraries(pelmar_windows_test PRIVATE pelmar_core GTest::gtest GTest::gtest_main)
+target_include_directories(pelmar_windows_test PRIVATE src)
 target_compile_definitions(pelmar_windows_test PRIVATE
   PELMAR_BINARY="pelmar.exe"
+  PELMAR_VIEW_BINARY="pelmar-view.exe"
+  PELMAR_CHECK_BINARY="pelmar-check.exe"
   PELMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(pelmar_windows_test pelmar pelmar-check)
+add_dependencies(pelmar_windows_test pelmar pelmar-check pelmar-view)
 include(GoogleTest)
 # Listing the tests starts wine once; the first start in a new prefix takes a while. A test
 # that hangs fails after two minutes.

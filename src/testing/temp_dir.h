@@ -33,6 +33,10 @@ std::optional<std::string> ReadFile(const std::string& path);
 // The names in folder `dir`, in byte order, without "." and "..".
 std::vector<std::string> ListFiles(const std::string& dir = ".");
 
+// The path of the source tree's file `relative` (written with "/"), as this host's programs
+// open it.
+std::string SourceFile(std::string_view relative);
+
 // Joins lines with CR LF after each: the way every text file of a run is written.
 std::string DosLines(const std::vector<std::string>& lines);
 

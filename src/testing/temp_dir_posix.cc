@@ -23,6 +23,10 @@ ScopedTempDir::ScopedTempDir() {
   std::filesystem::current_path(path_);
 }
 
+std::string SourceFile(std::string_view relative) {
+  return std::string(PELMAR_SOURCE_DIR) + "/" + std::string(relative);
+}
+
 namespace {
 
 // Standard input from /dev/null, standard output through a pipe; standard error into a

@@ -26,6 +26,13 @@ ScopedTempDir::ScopedTempDir() {
   std::filesystem::current_path(path_);
 }
 
+// Under wine the source tree is reached through drive Z:, the Unix root.
+std::string SourceFile(std::string_view relative) {
+  std::string path = "Z:" + std::string(PELMAR_SOURCE_DIR) + "/" + std::string(relative);
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
 namespace {
 
 // The folder of this test program, where the programs under test are built beside it.
@@ -41,6 +48,15 @@ std::wstring ProgramPath(const std::string& binary) {
   std::string name = binary.substr(binary.find_last_of("/\\") + 1);
   if (!name.ends_with(".exe")) name += ".exe";
   return ProgramFolder() + std::wstring(name.begin(), name.end());
+}
+
+// The UTF-16 of the UTF-8 text `text`.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  return wide;
 }
 
 // Reads all of `pipe` into `text` until the other end is closed.
@@ -73,8 +89,7 @@ RunResult Spawn(const std::string& binary, const std::vector<std::string>& args,
   start.hStdError = errors ? err_write : GetStdHandle(STD_ERROR_HANDLE);
   const std::wstring program = ProgramPath(binary);
   std::wstring command = L"\"" + program + L"\"";
-  for (const std::string& arg : args)
-    command += L" \"" + std::wstring(arg.begin(), arg.end()) + L"\"";
+  for (const std::string& arg : args) command += L" \"" + Wide(arg) + L"\"";
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &start, &process);

@@ -1,0 +1,164 @@
+// Runs of pelmar-view.exe and pelmar-check.exe on Windows (under wine in the build): what
+// Windows changes for the programs that take paths from the command line.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace pelmar {
+namespace {
+
+using testing::ListFiles;
+using testing::ReadFile;
+using testing::RunCommandLine;
+using testing::ScopedTempDir;
+using testing::SourceFile;
+using testing::WriteFile;
+
+std::string Example() { return *ReadFile(SourceFile("src/run/testdata/SUPPORT.BBS")); }
+
+// A folder named "Bülten" (UTF-8 as typed on the command line), the way a sysop might
+// keep the board's files.
+const std::string kFolder = "B\xC3\xBClten";
+const std::wstring kWideFolder = L"B\u00FClten";
+
+TEST(WindowsViewTest, PathsWithLettersBeyondAsciiAreTakenAsTyped) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(kWideFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((kWideFolder + L"\\Seiten").c_str(), nullptr));
+  WriteFile("SUPPORT.BBS", Example());
+  ASSERT_TRUE(CopyFileW(L"SUPPORT.BBS", (kWideFolder + L"\\SUPPORT.BBS").c_str(), FALSE));
+
+  const testing::RunResult html = RunCommandLine("pelmar-view.exe", {"--html",
+                                                                     kFolder + "\\\xC3\x9C"
+                                                                               "bersicht.html",
+                                                                     kFolder + "\\SUPPORT.BBS"});
+  const testing::RunResult ans =
+      RunCommandLine("pelmar-view.exe", {"--ans", kFolder + "\\Seiten", kFolder + "\\SUPPORT.BBS"});
+
+  EXPECT_EQ(html.exit_code, 0) << html.errors;
+  EXPECT_EQ(ans.exit_code, 0) << ans.errors;
+  EXPECT_EQ(ReadFile(kFolder + "\\\xC3\x9C"
+                               "bersicht.html"),
+            ReadFile(SourceFile("src/view/testdata/example.html")));
+  EXPECT_EQ(GetFileAttributesW((kWideFolder + L"\\\u00DCbersicht.html").c_str()) !=
+                INVALID_FILE_ATTRIBUTES,
+            true);
+  EXPECT_EQ(GetFileAttributesW((kWideFolder + L"\\Seiten\\page-02.ans").c_str()) !=
+                INVALID_FILE_ATTRIBUTES,
+            true);
+}
+
+// The web page is never written over the display file it shows, whichever name leads to
+// it; other targets that are no file are refused, and images are not drawn at all.
+TEST(WindowsViewTest, TargetsThatAreNoPageAreRefused) {
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    const char* complaint;
+  } cases[] = {
+      {"the same name",
+       {"--html", "SUPPORT.BBS", "SUPPORT.BBS"},
+       "pelmar-view: cannot write SUPPORT.BBS: it is the display file being shown\n"},
+      {"a second name of the same file",
+       {"--html", "SECOND.HTM", "SUPPORT.BBS"},
+       "pelmar-view: cannot write SECOND.HTM: it is the display file being shown\n"},
+      {"a folder",
+       {"--html", "pages", "SUPPORT.BBS"},
+       "pelmar-view: cannot write pages: it is a folder\n"},
+      {"a device",
+       {"--html", "NUL", "SUPPORT.BBS"},
+       "pelmar-view: cannot write NUL: it is not a regular file\n"},
+      {"images",
+       {"--png", "images", "SUPPORT.BBS"},
+       "pelmar-view: --png is not available: pelmar-view for Windows draws no images, since "
+       "libansilove, which draws them, is not built for Windows; --ans draws the pages as ANSI "
+       "art and --html as a web page\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("SUPPORT.BBS", Example());
+    ASSERT_TRUE(CreateHardLinkW(L"SECOND.HTM", L"SUPPORT.BBS", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(L"pages", nullptr));
+
+    const testing::RunResult view = RunCommandLine("pelmar-view.exe", c.args);
+
+    EXPECT_EQ(view.exit_code, 1);
+    EXPECT_EQ(view.errors, c.complaint);
+    EXPECT_EQ(ReadFile("SUPPORT.BBS"), Example());
+    EXPECT_EQ(ListFiles(), (std::vector<std::string>{"SECOND.HTM", "SUPPORT.BBS", "pages"}));
+    EXPECT_EQ(ListFiles("pages"), std::vector<std::string>{});
+  }
+}
+
+// Pages from an older bulletin beyond the new last page go; other files stay.
+TEST(WindowsViewTest, OldPagesBeyondTheNewLastAreRemoved) {
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", Example());
+  ASSERT_TRUE(CreateDirectoryW(L"pages", nullptr));
+  WriteFile("pages\\page-01.ans", "old");
+  WriteFile("pages\\page-03.ans", "old");
+  WriteFile("pages\\page-04.ans", "old");
+  WriteFile("pages\\notes.txt", "the sysop's");
+  ASSERT_TRUE(CreateDirectoryW(L"pages\\page-05.ans", nullptr));
+
+  const testing::RunResult view =
+      RunCommandLine("pelmar-view.exe", {"--ans", "pages", "SUPPORT.BBS"});
+
+  EXPECT_EQ(view.exit_code, 0) << view.errors;
+  EXPECT_EQ(ListFiles("pages"),
+            (std::vector<std::string>{"notes.txt", "page-01.ans", "page-02.ans", "page-05.ans"}));
+  EXPECT_EQ(ReadFile("pages\\notes.txt"), "the sysop's");
+  EXPECT_NE(ReadFile("pages\\page-01.ans"), "old");
+}
+
+// A web server holding the page open without letting it be deleted keeps the old page:
+// the new one is not put in place, and no temporary is left behind.
+TEST(WindowsViewTest, APageHeldOpenByAnotherProgramKeepsItsOldContent) {
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", Example());
+  WriteFile("support.html", "yesterday");
+  const HANDLE held = CreateFileW(L"support.html", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  const testing::RunResult view =
+      RunCommandLine("pelmar-view.exe", {"--html", "support.html", "SUPPORT.BBS"});
+  CloseHandle(held);
+
+  EXPECT_EQ(view.exit_code, 1);
+  EXPECT_TRUE(view.errors.starts_with("pelmar-view: cannot write support.html: ")) << view.errors;
+  EXPECT_EQ(ReadFile("support.html"), "yesterday");
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"SUPPORT.BBS", "support.html"}));
+}
+
+// pelmar-check.exe enters a folder named on its command line and names the files it warns
+// about from where it was started, in UTF-8 when its output is not a console.
+TEST(WindowsCheckTest, AFolderBeyondAsciiIsEnteredAndNamedInUtf8) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(kWideFolder.c_str(), nullptr));
+  for (const char* file : {"PELMAR.CFG", "BOARDS.LST"}) {
+    WriteFile(kFolder + "\\" + file, *ReadFile(SourceFile(std::string("example/") + file)));
+  }
+
+  const testing::RunResult check = RunCommandLine("pelmar-check.exe", {kFolder});
+
+  EXPECT_EQ(check.exit_code, 1) << check.errors;
+  std::string expected = *ReadFile(SourceFile("src/check/testdata/example-report.txt"));
+  const std::string warned = "BOARDS.LST:15:";
+  expected.replace(expected.find(warned), warned.size(), kFolder + "\\" + warned);
+  EXPECT_EQ(check.output, expected);
+
+  const testing::RunResult missing = RunCommandLine("pelmar-check.exe", {kFolder + "\\nowhere"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_TRUE(missing.errors.starts_with("pelmar-check: cannot enter the folder '" + kFolder +
+                                         "\\nowhere': "))
+      << missing.errors;
+}
+
+}  // namespace
+}  // namespace pelmar
