@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -624,6 +625,41 @@ bool Refused(int error_number) {
          error_number == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 }
 
+// Whether the host renames with POSIX semantics; cleared once it shows that it does not.
+std::atomic<bool> posix_rename_offered{true};
+
+// Renames `source` over `target` the way POSIX does, where Windows offers it (Windows 10
+// 1607 and later, on NTFS): the old file's name goes at once, even while a process holds
+// it open sharing delete, whose reads go on in the old file. Returns 0, the host's error,
+// or -1 where the host has no such rename.
+int RenameAsPosix(const std::wstring& source, const std::wstring& target) {
+  if (!posix_rename_offered.load(std::memory_order_relaxed)) return -1;
+  const HANDLE file = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  constexpr DWORD kReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+  constexpr DWORD kPosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+  const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = kReplaceIfExists | kPosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(target.begin(), target.end(), info->FileName);
+  const bool done =
+      SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+  const int error_number = done ? 0 : LastError();
+  CloseHandle(file);
+  if (error_number == ERROR_INVALID_PARAMETER || error_number == ERROR_NOT_SUPPORTED ||
+      error_number == ERROR_INVALID_FUNCTION) {
+    posix_rename_offered.store(false, std::memory_order_relaxed);
+    return -1;
+  }
+  return error_number;
+}
+
 }  // namespace
 
 void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
@@ -633,11 +669,15 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
   const std::wstring target = LongPath(Join(path_, to));
   const auto until = std::chrono::steady_clock::now() + kReplaceRetry;
   for (;;) {
-    // A rename over the old file (ReplaceFileW, which would keep the old file's ACL, opens
-    // the copy in a way that the run's own lock on it refuses).
-    const bool done = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (done) return;
-    const int error_number = LastError();
+    // A POSIX rename where the host has one, else a rename over the old file (ReplaceFileW,
+    // which would keep the old file's ACL, opens the copy in a way that the run's own lock
+    // on it refuses).
+    int error_number = RenameAsPosix(source, target);
+    if (error_number < 0) {
+      error_number =
+          MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+    }
+    if (error_number == 0) return;
     // A host that holds the file open keeps it from being replaced, for a while: the run
     // tries again, and in the end leaves the old file whole.
     if (!Refused(error_number) || std::chrono::steady_clock::now() >= until) {
