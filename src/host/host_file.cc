@@ -42,6 +42,35 @@ std::size_t HostFile::KeptPart(std::size_t size, std::uint64_t offset) const {
   return static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
 }
 
+namespace {
+
+std::string AsciiUpperCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return folded;
+}
+
+}  // namespace
+
+std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
+                                                   FileRole role) {
+  const FileId id = folder.Info(role, FileOp::kName).id;
+  auto listed = folders_.find({id.device, id.inode});
+  if (listed == folders_.end()) {
+    Listing listing = List(folder, name, role);
+    if (!listing.names) return listing.answer;
+    std::unordered_map<std::string, std::string> entries;
+    for (std::string& entry : *listing.names) {
+      auto [at, added] = entries.try_emplace(AsciiUpperCase(entry), entry);
+      if (!added && entry < at->second) at->second = std::move(entry);
+    }
+    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
+  }
+  auto found = listed->second.find(AsciiUpperCase(name));
+  if (found == listed->second.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
                                               FileRole role, DirectoryListings* listings) {
   // The name as it is spelled first: one look, however large the folder.

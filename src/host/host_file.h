@@ -257,6 +257,16 @@ class DirectoryListings {
   std::optional<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
 
  private:
+  // What the host gives for `folder`: the names of its entries, or where it is not listed
+  // the answer for `name` at once (nothing for a folder that may be searched but not
+  // listed; for a large folder the first spelling found by looking at each in turn).
+  // Throws RunError at {role, kName} when the folder cannot be read. In the host's file.
+  struct Listing {
+    std::optional<std::vector<std::string>> names;
+    std::optional<std::string> answer;
+  };
+  static Listing List(const HostFolder& folder, std::string_view name, FileRole role);
+
   // By folder: every entry's name in upper case, and the entry.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::unordered_map<std::string, std::string>>
       folders_;

@@ -365,52 +365,36 @@ std::optional<std::string> FirstSpelling(int dir, std::string_view name,
 
 }  // namespace
 
-std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
+DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std::string_view name,
                                                    FileRole role) {
-  auto upper = [](std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = AsciiUpper(c);
-    return folded;
-  };
-  const FileId id = folder.Info(role, FileOp::kName).id;
-  auto listed = folders_.find({id.device, id.inode});
-  if (listed == folders_.end()) {
-    const int fd = Retried(
-        [&] { return openat(Fd(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
-    if (listing == nullptr) {
-      const int error_number = errno;
-      if (fd >= 0) close(fd);
-      // A folder that may be searched but not listed holds no other spelling we could find.
-      if (error_number == EACCES) return std::nullopt;
-      Throw(error_number, role, FileOp::kName);
-    }
-    std::vector<std::size_t> letters;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
-    }
-    struct stat st;
-    if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
-        st.st_size >= kLargeFolder) {
-      std::optional<std::string> found = FirstSpelling(dirfd(listing), name, letters);
-      closedir(listing);
-      return found;
-    }
-    std::unordered_map<std::string, std::string> entries;
-    errno = 0;
-    while (const dirent* entry = readdir(listing)) {
-      std::string_view entry_name(entry->d_name);
-      auto [at, added] = entries.try_emplace(upper(entry_name), entry_name);
-      if (!added && entry_name < at->second) at->second = entry_name;
-    }
+  const int fd =
+      Retried([&] { return openat(Fd(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+  if (listing == nullptr) {
     const int error_number = errno;
-    closedir(listing);
-    if (error_number != 0) Throw(error_number, role, FileOp::kName);
-    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
+    if (fd >= 0) close(fd);
+    // A folder that may be searched but not listed holds no other spelling we could find.
+    if (error_number == EACCES) return {};
+    Throw(error_number, role, FileOp::kName);
   }
-  auto found = listed->second.find(upper(name));
-  if (found == listed->second.end()) return std::nullopt;
-  return found->second;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
+  }
+  struct stat st;
+  if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
+      st.st_size >= kLargeFolder) {
+    std::optional<std::string> found = FirstSpelling(dirfd(listing), name, letters);
+    closedir(listing);
+    return {.names = std::nullopt, .answer = std::move(found)};
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+  const int error_number = errno;
+  closedir(listing);
+  if (error_number != 0) Throw(error_number, role, FileOp::kName);
+  return {.names = std::move(names), .answer = std::nullopt};
 }
 
 // ---------------------------------------------------------------------------------------

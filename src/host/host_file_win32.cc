@@ -457,39 +457,25 @@ void Unlock(HostHandle& lock) {
   CloseHandle(handle);
 }
 
-std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
-                                                   FileRole role) {
-  auto upper = [](std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = AsciiUpper(c);
-    return folded;
-  };
-  const FileId id = folder.Info(role, FileOp::kName).id;
-  auto listed = folders_.find({id.device, id.inode});
-  if (listed == folders_.end()) {
-    WIN32_FIND_DATAW found;
-    const HANDLE listing =
-        FindFirstFileExW(LongPath(Join(folder.path_, "*")).c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, 0);
-    if (listing == INVALID_HANDLE_VALUE) {
-      const int error_number = LastError();
-      if (error_number == ERROR_ACCESS_DENIED) return std::nullopt;
-      Throw(error_number, role, FileOp::kName);
-    }
-    std::unordered_map<std::string, std::string> entries;
-    do {
-      const std::string entry = NarrowName(found.cFileName);
-      auto [at, added] = entries.try_emplace(upper(entry), entry);
-      if (!added && entry < at->second) at->second = entry;
-    } while (FindNextFileW(listing, &found));
+DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder,
+                                                   std::string_view /*name*/, FileRole role) {
+  WIN32_FIND_DATAW found;
+  const HANDLE listing =
+      FindFirstFileExW(LongPath(Join(folder.path_, "*")).c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) {
     const int error_number = LastError();
-    FindClose(listing);
-    if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, FileOp::kName);
-    listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
+    if (error_number == ERROR_ACCESS_DENIED) return {};
+    Throw(error_number, role, FileOp::kName);
   }
-  auto found = listed->second.find(upper(name));
-  if (found == listed->second.end()) return std::nullopt;
-  return found->second;
+  std::vector<std::string> names;
+  do {
+    names.push_back(NarrowName(found.cFileName));
+  } while (FindNextFileW(listing, &found));
+  const int error_number = LastError();
+  FindClose(listing);
+  if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, FileOp::kName);
+  return {.names = std::move(names), .answer = std::nullopt};
 }
 
 // ---------------------------------------------------------------------------------------
