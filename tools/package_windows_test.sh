@@ -72,8 +72,9 @@ for pair in README.md:README.txt LICENSE:LICENSE.txt; do
   lines=$(tr -cd '\n' <"$to" | wc -c)
   crs=$(tr -cd '\r' <"$to" | wc -c)
   pairs=$(awk '/\r$/ { n++ } END { print n + 0 }' "$to")
-  [ "$lines" -gt 0 ] && [ "$pairs" -eq "$lines" ] && [ "$crs" -eq "$lines" ] ||
+  if [ "$lines" -eq 0 ] || [ "$pairs" -ne "$lines" ] || [ "$crs" -ne "$lines" ]; then
     fail "${pair#*:}: $lines LF, $crs CR, $pairs CR LF: not CR LF throughout"
+  fi
   [ "$(tail -c 2 "$to" | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
     fail "${pair#*:} does not end with CR LF"
   tr -d '\r' <"$to" >"$tmp/text"
@@ -94,11 +95,11 @@ done
 # Each program needs only Windows' own DLLs: none that the cross compiler ships (the C++
 # library, the thread library), which a statically linked build takes in.
 toolchain_dlls=$(find /usr/lib/gcc/x86_64-w64-mingw32 /usr/x86_64-w64-mingw32 -iname '*.dll' \
-  -exec basename {} \; 2>/dev/null | tr 'A-Z' 'a-z' | sort -u)
+  -exec basename {} \; 2>/dev/null | tr '[:upper:]' '[:lower:]' | sort -u)
 [ -n "$toolchain_dlls" ] || fail "no DLL of the cross compiler found to compare with"
 for program in pelmar.exe pelmar-check.exe pelmar-view.exe; do
   [ -f "$top/$program" ] || continue
-  needed=$("$objdump" -p "$top/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+  needed=$("$objdump" -p "$top/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]')
   [ -n "$needed" ] || fail "$objdump finds no DLL that $program imports"
   for dll in $needed; do
     echo "$toolchain_dlls" | grep -qxF "$dll" && fail "$program needs $dll, which Windows lacks"
@@ -143,7 +144,8 @@ while read -r expected file reference program args; do
   status=$?
   [ "$status" -eq "$expected" ] ||
     fail "'$program $args' ended with $status, not $expected: $(cat "$tmp/out.$n" "$tmp/err.$n")"
-  [ "$file" = - ] && written=$tmp/out.$n || written=$top/example/$file
+  written=$top/example/$file
+  [ "$file" = - ] && written=$tmp/out.$n
   cmp -s "$written" "$source/$reference" ||
     fail "'$program $args' in the unzipped example does not write $reference ($file)"
 done <<EOF
