@@ -3,8 +3,8 @@
 # one folder pelmar-VERSION-win64 with pelmar.exe, pelmar-check.exe, pelmar-view.exe,
 # README.txt and LICENSE.txt (README.md and LICENSE with CR LF line ends, for Notepad) and
 # the example folder as it stands. VERSION is the build's project version. The same
-# sources give the same zip, byte for byte: every entry has the time of SOURCE_DATE_EPOCH
-# (or else of the last commit), fixed permissions and no extra fields, in sorted order.
+# sources give the same zip, byte for byte: every entry has one time (below), fixed
+# permissions and no extra fields, in sorted order.
 # Ends with exit code 1, and leaves no zip, when a program or a source file is missing.
 # Usage: tools/package_windows.sh BUILD_DIR OUT_DIR
 set -u
@@ -32,12 +32,14 @@ for file in README.md LICENSE example/PELMAR.CFG example/BOARDS.LST; do
   [ -f "$source/$file" ] || fail "$source/$file is missing"
 done
 
-# The time every entry gets. zip stores local time, so it is taken and written in UTC.
+# The time every entry gets: SOURCE_DATE_EPOCH, or the last commit's, or (outside a git
+# checkout) the time of the newest file packed. zip stores local time, so it is taken and
+# written in UTC.
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   epoch=$SOURCE_DATE_EPOCH
-else
-  epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
-    fail "not a git checkout: set SOURCE_DATE_EPOCH to the time the zip's files should have"
+elif ! epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null) || [ -z "$epoch" ]; then
+  epoch=$(cd "$build" && stat -c %Y pelmar.exe pelmar-check.exe pelmar-view.exe "$source"/README.md "$source"/LICENSE \
+    "$source"/example/* | sort -n | tail -n 1)
 fi
 TZ=UTC
 export TZ
