@@ -1,6 +1,7 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json). Each target first has
 # tools/setup.sh make sure of the Debian packages it needs.
-.PHONY: all release dev demo test fuzz bench package install uninstall lint clean windows
+.PHONY: all release dev demo test fuzz bench package package-windows install uninstall lint clean \
+  windows
 
 PREFIX ?= /usr/local
 SETUP = @tools/setup.sh
@@ -25,8 +26,8 @@ dev:
 	$(SETUP) build tests images
 	$(build-dev)
 
-# The Windows programs, cross-compiled with mingw-w64: build/windows/pelmar.exe and
-# build/windows/pelmar-check.exe (see README.md, Windows).
+# The Windows programs, cross-compiled with mingw-w64: build/windows/pelmar.exe,
+# build/windows/pelmar-check.exe and build/windows/pelmar-view.exe (see README.md, Windows).
 define build-windows
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows
@@ -77,6 +78,13 @@ package:
 	$(SETUP) build images packaging
 	$(build-release)
 	@tools/package.sh build/release build/package
+
+# The Windows zip build/package/pelmar-VERSION-win64.zip: the three programs, README.txt,
+# LICENSE.txt and the example folder (see README.md, Windows).
+package-windows:
+	$(SETUP) build windows
+	$(build-windows)
+	@tools/package_windows.sh build/windows build/package
 
 # Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/;
 # with DESTDIR, under $(DESTDIR)$(PREFIX), for a package or a staging tree. The list of the

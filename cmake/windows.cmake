@@ -50,3 +50,13 @@ if(PELMAR_WINE)
   set_tests_properties(windows.LargeListAsThePipeline windows.LargeListAsThePipelineOnOneCore
                        PROPERTIES TIMEOUT 120)
 endif()
+
+# The Windows zip made of this tree (tools/package_windows.sh) holds what it should, and
+# its programs, unzipped, run the example under wine.
+if(PELMAR_WINE)
+  add_test(NAME windows.PackageZip
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${PELMAR_WINE_PREFIX} WINEDEBUG=-all
+            sh ${CMAKE_SOURCE_DIR}/tools/package_windows_test.sh $<TARGET_FILE_DIR:pelmar>
+            ${CMAKE_SOURCE_DIR} ${PELMAR_WINE} ${CMAKE_OBJDUMP})
+  set_tests_properties(windows.PackageZip PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()

@@ -10,9 +10,10 @@
 #              systemd-analyze verify of the package's units)
 #   bench      make bench: mawk
 #   lint       make lint: clang-tidy
-#   windows    make windows and the Windows tests: the mingw-w64 cross compiler (-posix
-#              threads), wine to run the tests, the GoogleTest sources to build them, mawk
-#              for the pipeline the large run is compared with
+#   windows    make windows, make package-windows and the Windows tests: the mingw-w64
+#              cross compiler (-posix threads), wine to run the tests, the GoogleTest
+#              sources to build them, mawk for the pipeline the large run is compared with,
+#              zip for the Windows zip and unzip for its test
 # When packages are missing and this runs as root with apt-get, it installs them
 # (`apt-get update` once, then one install without recommended packages) and says so in
 # one line. Otherwise it names them all, with the command that installs them, and ends
@@ -28,7 +29,7 @@ group_packages() {
     packaging) echo dpkg-dev file lintian systemd ;;
     bench) echo mawk ;;
     lint) echo clang-tidy ;;
-    windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk ;;
+    windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk zip unzip ;;
     *)
       echo "tools/setup.sh: unknown group '$1'" >&2
       return 1
