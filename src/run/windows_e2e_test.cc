@@ -46,19 +46,6 @@ std::string Config(const std::string& list, const std::string& base) {
   return DosLines({list, base, "212", "415"});
 }
 
-TEST(WindowsRunTest, ExampleGivesTheLinuxDisplayFileByteForByte) {
-  ScopedTempDir dir;
-  WriteFile("PELMAR.CFG", *ReadFile(SourceFile("example/PELMAR.CFG")));
-  WriteFile("BOARDS.LST", *ReadFile(SourceFile("example/BOARDS.LST")));
-
-  const testing::RunResult run = RunPelmar();
-
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, kPlainTitle);
-  EXPECT_EQ(ReadFile("SUPPORT.BBS"), ReadFile(SourceFile("src/run/testdata/SUPPORT.BBS")));
-  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
-}
-
 // The example's board list and configuration under other names, and the display file it
 // gives.
 std::string ExampleBoards() { return *ReadFile(SourceFile("example/BOARDS.LST")); }
@@ -69,8 +56,20 @@ std::optional<std::string> ExampleDisplayFile() {
   return ReadFile(SourceFile("src/run/testdata/SUPPORT.BBS"));
 }
 
-// Wine's folder of this test's prefix, by its Windows path (under Z:, the Unix root), and
-// the prefix's Unix path; empty when the test does not run under wine.
+TEST(WindowsRunTest, ExampleGivesTheLinuxDisplayFileByteForByte) {
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", *ReadFile(SourceFile("example/PELMAR.CFG")));
+  WriteFile("BOARDS.LST", ExampleBoards());
+
+  const testing::RunResult run = RunPelmar();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, kPlainTitle);
+  EXPECT_EQ(ReadFile("SUPPORT.BBS"), ExampleDisplayFile());
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
+}
+
+// The Unix path of the wine prefix this test runs in; empty when it does not run under wine.
 std::string WinePrefixUnixPath() {
   const char* prefix = std::getenv("WINEPREFIX");
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -80,6 +79,7 @@ std::string WinePrefixUnixPath() {
   }
   return prefix;
 }
+// The Windows path of the Unix path `unix_path`: under Z:, the Unix root.
 std::string WindowsPathOfUnix(const std::string& unix_path) {
   std::string path = "Z:" + unix_path;
   for (char& c : path) c = c == '/' ? '\\' : c;
@@ -130,10 +130,8 @@ class WineDrive {
     const std::string target = UnixPathOf(std::filesystem::absolute(folder).string());
     if (prefix.empty() || target.empty() || DriveExists(letter)) return;
     link_ = prefix + "/dosdevices/" + static_cast<char>(letter - 'A' + 'a') + ":";
-    if (!RunUnixCommand("/bin/ln -s \"" + target + "\" \"" + link_ + "\"",
-                        [letter] { return DriveExists(letter); })) {
-      link_.clear();
-    }
+    ok_ = RunUnixCommand("/bin/ln -s \"" + target + "\" \"" + link_ + "\"",
+                         [letter] { return DriveExists(letter); });
   }
   ~WineDrive() {
     if (!link_.empty()) {
@@ -143,11 +141,12 @@ class WineDrive {
   WineDrive(const WineDrive&) = delete;
   WineDrive& operator=(const WineDrive&) = delete;
 
-  bool ok() const { return !link_.empty(); }
+  bool ok() const { return ok_; }
 
  private:
   char letter_;
-  std::string link_;
+  std::string link_;  // empty when none was made
+  bool ok_ = false;
 };
 
 // A letter with nothing behind it, or 0.
