@@ -26,12 +26,11 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// Fits one component to 8.3: "SUPPORTERS" becomes "SUPPORTE.RS", "README.TEXT" becomes
-// "README.TEX", "NAME." becomes "NAME"; "LONGNAMES.TXT" (two dots once fitted) and ".BBS"
-// (no base part) are rejected. `written` is the component as written, for `note`.
-std::string FitComponent(std::string component, std::string_view written, FileRole role,
-                         std::string* note) {
-  for (char c : component) {
+// Rejects a part of a name that holds a character no DOS name may. `written` is the part as
+// written, for `note`.
+void RefuseCharacters(std::string_view part, std::string_view written, FileRole role,
+                      std::string* note) {
+  for (char c : part) {
     if (static_cast<unsigned char>(c) < 32 ||
         kRejectedCharacters.find(c) != std::string_view::npos) {
       RejectSaying(error_text::kBadFileName, role, note,
@@ -41,6 +40,14 @@ std::string FitComponent(std::string component, std::string_view written, FileRo
                        ", which no DOS name may");
     }
   }
+}
+
+// Fits one component to 8.3: "SUPPORTERS" becomes "SUPPORTE.RS", "README.TEXT" becomes
+// "README.TEX", "NAME." becomes "NAME"; "LONGNAMES.TXT" (two dots once fitted) and ".BBS"
+// (no base part) are rejected. `written` is the component as written, for `note`.
+std::string FitComponent(std::string component, std::string_view written, FileRole role,
+                         std::string* note) {
+  RefuseCharacters(component, written, role, note);
   const std::string as_written = component;
   std::size_t dot = component.find('.');
   if (std::min(dot, component.size()) > kMaxBaseLength) {
@@ -74,6 +81,36 @@ std::string FitComponent(std::string component, std::string_view written, FileRo
   return component;
 }
 
+// Takes the server and the share of the \\server\share name `name` into `path`, as written:
+// they are names of the network, which the 8.3 rules do not fit. Returns how much of the
+// name they take, up to the separator after the share.
+std::size_t TakeShare(std::string_view name, DosPath& path, FileRole role, std::string* note) {
+  // The separator before each: the second of the two that start the name, and the one
+  // after the server.
+  std::string_view rest = name.substr(1);
+  for (std::string* part : {&path.server, &path.share}) {
+    if (!rest.empty()) rest.remove_prefix(1);
+    const std::size_t end = std::min(rest.size(), rest.find_first_of("\\/"));
+    const std::string_view written = rest.substr(0, end);
+    if (written.empty()) {
+      RejectSaying(error_text::kBadFileName, role, note,
+                   part == &path.server ? "the name has no server after its \"\\\\\""
+                                        : "the name has no share after its server");
+    }
+    if (written == "." || written == "..") {
+      RejectSaying(error_text::kBadFileName, role, note,
+                   Quoted(written) + " is not the name of a server or a share");
+    }
+    RefuseCharacters(written, written, role, note);
+    *part = std::string(written);
+    rest.remove_prefix(end);
+  }
+  if (rest.empty() || rest == "\\" || rest == "/") {
+    RejectSaying(error_text::kBadFileName, role, note, "the name names a share, not a file");
+  }
+  return name.size() - rest.size();
+}
+
 }  // namespace
 
 DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
@@ -88,18 +125,25 @@ DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   });
 
-  // The one drive there is, C:, is the host's file system.
+  DosPath path;
   std::string_view rest = text;
-  if (rest.size() >= 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z') {
-    if (rest[0] != 'C') {
-      RejectSaying(
-          error_text::kDeviceUnavailable, role, note,
-          "there is no drive " + std::string(rest.substr(0, 2)) + " (C: is the one drive)");
+  if (HostHasDrives() && rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+    rest.remove_prefix(TakeShare(name, path, role, note));
+  } else if (rest.size() >= 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z') {
+    // A host without drives of its own has C: alone, its own file system.
+    const char drive = rest[0];
+    if (!DriveExists(drive)) {
+      RejectSaying(error_text::kDeviceUnavailable, role, note,
+                   "there is no drive " + std::string(rest.substr(0, 2)) +
+                       (HostHasDrives() ? "" : " (C: is the one drive)"));
     }
     rest.remove_prefix(2);
+    // A run has a current folder on its own drive alone: on another, "D:" is its root.
+    if (drive != CurrentDrive()) {
+      path.drive = drive;
+      path.absolute = true;
+    }
   }
-
-  DosPath path;
   if (!rest.empty() && IsSeparator(rest.front())) {
     path.absolute = true;
     rest.remove_prefix(1);
@@ -170,8 +214,18 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
   const DosPath dos = ParseDosName(name, role);
   std::deque<Step> steps;
   for (const std::string& component : dos.components) steps.push_back({component, true});
-  HostFolder at = dos.absolute ? HostFolder::OpenRoot(role, FileOp::kName) : start.Borrow();
-  std::string path = dos.absolute ? HostFolder::RootPath() : "";
+  HostFolder at = start.Borrow();
+  std::string path;
+  if (!dos.server.empty()) {
+    at = HostFolder::OpenShare(dos.server, dos.share, role, FileOp::kName);
+    path = HostFolder::SharePath(dos.server, dos.share);
+  } else if (dos.drive != 0) {
+    at = HostFolder::OpenDrive(dos.drive, role, FileOp::kName);
+    path = HostFolder::DrivePath(dos.drive);
+  } else if (dos.absolute) {
+    at = HostFolder::OpenRoot(role, FileOp::kName);
+    path = HostFolder::RootPath();
+  }
   int links = 0;
   for (;;) {
     const Step step = std::move(steps.front());

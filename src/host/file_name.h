@@ -14,17 +14,28 @@ namespace pelmar {
 // A name after the DOS rules: upper case, every component fitted to 8.3, "." and ".."
 // resolved as far as the name itself allows (a leading ".." of a relative name stays).
 struct DosPath {
-  bool absolute = false;
+  // The drive the name is on, where it is another than the current directory's (on a host
+  // with drives); 0 for a name on the current drive. A name on another drive is taken from
+  // that drive's root, with or without a "\" after its letter.
+  char drive = 0;
+  // The server and the share of a \\server\share name (on a host with shares), as written;
+  // empty for any other name.
+  std::string server;
+  std::string share;
+  bool absolute = false;  // from the root of the drive or the share
   std::vector<std::string> components;
 };
 
 // The longest name a run accepts, as written.
 inline constexpr std::size_t kMaxNameLength = 129;
 
-// Applies the DOS rules to a name as written. Throws RunError with place {role, name}:
-// "Bad file name or number" for an empty name, "Bad file name" for one the rules reject,
-// "Device unavailable" for a drive other than C:. With `note`, says there why a name was
-// rejected, or how the first part that the rules changed beyond its case was read.
+// Applies the DOS rules to a name as written. On a host with shares, a name that starts
+// with two separators is a \\server\share name: the server and the share are taken as
+// written, and the 8.3 rules apply to what follows them. Throws RunError with place
+// {role, name}: "Bad file name or number" for an empty name, "Bad file name" for one the
+// rules reject, "Device unavailable" for a drive the host does not have (on a host without
+// drives, any but C:). With `note`, says there why a name was rejected, or how the first
+// part that the rules changed beyond its case was read.
 DosPath ParseDosName(std::string_view name, FileRole role, std::string* note = nullptr);
 
 // How the name `name` is read, for a sysop who wonders why a run did not find or take it:

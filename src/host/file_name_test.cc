@@ -5,29 +5,15 @@
 
 #include <string>
 
+#include "testing/dos_name_text.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
 namespace {
 
+using testing::DosNameText;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-// The parsed name written back with "\" separators, or the error text.
-std::string Parse(std::string_view name) {
-  try {
-    DosPath path = ParseDosName(name, FileRole::kBoardList);
-    std::string text = path.absolute ? "\\" : "";
-    for (std::size_t i = 0; i < path.components.size(); ++i) {
-      if (i > 0) text += '\\';
-      text += path.components[i];
-    }
-    return text;
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.place.op, FileOp::kName) << name;
-    return "error: " + std::string(error.text);
-  }
-}
 
 TEST(FileNameTest, AppliesTheDosRules) {
   const struct {
@@ -78,9 +64,12 @@ TEST(FileNameTest, AppliesTheDosRules) {
       {"", "error: Bad file name or number"},
       {"D:\\B.LST", "error: Device unavailable"},
       {"a:b.lst", "error: Device unavailable"},
+      // No share names: a host without shares has none to reach.
+      {"\\\\SERVER\\SHARE\\B.LST", "error: Bad file name"},
+      {"//server/share/b.lst", "error: Bad file name"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Parse(c.name), c.expected) << "name '" << c.name << "'";
+    EXPECT_EQ(DosNameText(c.name), c.expected) << "name '" << c.name << "'";
   }
 }
 
@@ -119,8 +108,8 @@ TEST(FileNameTest, NamesUpTo129CharactersAreAccepted) {
   for (int i = 0; i < 9; ++i) name += "ABCDEFGH.IJK\\";
   name += "ABCDEFGH.IJK";
   ASSERT_EQ(name.size(), kMaxNameLength);
-  EXPECT_EQ(Parse(name).rfind("error", 0), std::string::npos) << name;
-  EXPECT_EQ(Parse(name + "X"), "error: Bad file name");
+  EXPECT_EQ(DosNameText(name).rfind("error", 0), std::string::npos) << name;
+  EXPECT_EQ(DosNameText(name + "X"), "error: Bad file name");
 }
 
 TEST(FileNameTest, HostPathFindsEntriesWhateverTheirCase) {

@@ -40,6 +40,15 @@ int NameTakenError();
 char HostPathSeparator();
 bool IsAbsoluteHostPath(std::string_view path);
 
+// Drives and shares. On Windows a drive letter in a name is that drive, and a
+// \\server\share name that share. Elsewhere C: is the one drive, the root of the host's
+// file system, and there are no shares.
+bool HostHasDrives();
+// Whether drive `letter` (an upper-case A to Z) is there now.
+bool DriveExists(char letter);
+// The drive of the current directory (upper case); 0 for a folder of a share.
+char CurrentDrive();
+
 // A file's identity on the host, the same through every name and link: the device and the
 // inode on POSIX, the volume serial number and the file index on Windows.
 struct FileId {
@@ -178,9 +187,15 @@ class HostFolder {
   static HostFolder OpenRoot(FileRole role, FileOp op);
   static std::string RootPath();
   // The root of drive `letter` (A to Z) and its path, on a host with drives (Windows);
-  // elsewhere the root of the file system.
+  // elsewhere the root of the file system. A drive or a share that is not there throws
+  // "Device unavailable" at {role, op}.
   static HostFolder OpenDrive(char letter, FileRole role, FileOp op);
   static std::string DrivePath(char letter);
+  // The root of the share `share` of server `server` and its path, on a host with shares
+  // (Windows); elsewhere there is none.
+  static HostFolder OpenShare(const std::string& server, const std::string& share, FileRole role,
+                              FileOp op);
+  static std::string SharePath(const std::string& server, const std::string& share);
 
   HostFolder(HostFolder&& other) noexcept;
   HostFolder& operator=(HostFolder&& other) noexcept;

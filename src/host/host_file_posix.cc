@@ -27,6 +27,12 @@ char HostPathSeparator() { return '/'; }
 
 bool IsAbsoluteHostPath(std::string_view path) { return path.starts_with('/'); }
 
+bool HostHasDrives() { return false; }
+
+bool DriveExists(char letter) { return letter == 'C'; }
+
+char CurrentDrive() { return 'C'; }
+
 ErrorText HostErrorText(int error_number, FileOp op) {
   switch (error_number) {
     case ENOENT:
@@ -423,6 +429,16 @@ std::string HostFolder::DrivePath(char /*letter*/) { return RootPath(); }
 
 HostFolder HostFolder::OpenDrive(char /*letter*/, FileRole role, FileOp op) {
   return OpenRoot(role, op);
+}
+
+std::string HostFolder::SharePath(const std::string& server, const std::string& share) {
+  return "//" + server + "/" + share + "/";
+}
+
+HostFolder HostFolder::OpenShare(const std::string& /*server*/, const std::string& /*share*/,
+                                 FileRole role, FileOp op) {
+  // No name leads to a share here: the DOS rules refuse \\server\share names.
+  throw RunError{error_text::kDeviceUnavailable, {role, op}};
 }
 
 HostFolder::HostFolder(HostFolder&& other) noexcept

@@ -83,6 +83,15 @@ int NameTakenError() { return ERROR_FILE_EXISTS; }
 
 char HostPathSeparator() { return '\\'; }
 
+bool HostHasDrives() { return true; }
+
+bool DriveExists(char letter) {
+  const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+  // A letter with nothing behind it has no root folder; a drive without its medium (an
+  // empty card reader) is there, and fails when it is opened.
+  return letter >= 'A' && letter <= 'Z' && GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
+}
+
 bool IsAbsoluteHostPath(std::string_view path) {
   return path.starts_with("\\\\") || (path.size() >= 3 && path[1] == ':' && path[2] == '\\');
 }
@@ -498,12 +507,47 @@ std::string HostFolder::RootPath() {
   return current.substr(0, 3);
 }
 
+char CurrentDrive() {
+  const std::string current = CurrentFolderPath();
+  return current.size() >= 2 && current[1] == ':' ? AsciiUpper(current[0]) : 0;
+}
+
 HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) { return OpenAt(RootPath(), role, op); }
+
+namespace {
+
+// A failure to open the root of a drive or a share: one that is not found is not there.
+RunError AtDeviceRoot(const RunError& error) {
+  if (error.text != error_text::kPathNotFound && error.text != error_text::kFileNotFound) {
+    return error;
+  }
+  return RunError{error_text::kDeviceUnavailable, error.place};
+}
+
+}  // namespace
 
 std::string HostFolder::DrivePath(char letter) { return std::string(1, letter) + ":\\"; }
 
 HostFolder HostFolder::OpenDrive(char letter, FileRole role, FileOp op) {
-  return OpenAt(DrivePath(letter), role, op);
+  if (!DriveExists(letter)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
+  try {
+    return OpenAt(DrivePath(letter), role, op);
+  } catch (const RunError& error) {
+    throw AtDeviceRoot(error);
+  }
+}
+
+std::string HostFolder::SharePath(const std::string& server, const std::string& share) {
+  return "\\\\" + server + "\\" + share + "\\";
+}
+
+HostFolder HostFolder::OpenShare(const std::string& server, const std::string& share, FileRole role,
+                                 FileOp op) {
+  try {
+    return OpenAt(SharePath(server, share), role, op);
+  } catch (const RunError& error) {
+    throw AtDeviceRoot(error);
+  }
 }
 
 HostFolder HostFolder::OpenAt(const std::string& path, FileRole role, FileOp op) {

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,17 +46,115 @@ std::string Config(const std::string& list, const std::string& base) {
   return DosLines({list, base, "212", "415"});
 }
 
+// The example's board list and configuration under other names, and the display file it
+// gives.
+std::string ExampleBoards() { return *ReadFile(SourceFile("example/BOARDS.LST")); }
+std::string ExampleConfig(const std::string& list, const std::string& base) {
+  return DosLines({list, base, "212", "415", "312", "617"});
+}
+std::optional<std::string> ExampleDisplayFile() {
+  return ReadFile(SourceFile("src/run/testdata/SUPPORT.BBS"));
+}
+
 TEST(WindowsRunTest, ExampleGivesTheLinuxDisplayFileByteForByte) {
   ScopedTempDir dir;
   WriteFile("PELMAR.CFG", *ReadFile(SourceFile("example/PELMAR.CFG")));
-  WriteFile("BOARDS.LST", *ReadFile(SourceFile("example/BOARDS.LST")));
+  WriteFile("BOARDS.LST", ExampleBoards());
 
   const testing::RunResult run = RunPelmar();
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, kPlainTitle);
-  EXPECT_EQ(ReadFile("SUPPORT.BBS"), ReadFile(SourceFile("src/run/testdata/SUPPORT.BBS")));
+  EXPECT_EQ(ReadFile("SUPPORT.BBS"), ExampleDisplayFile());
   EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}));
+}
+
+// The Unix path of the wine prefix this test runs in; empty when it does not run under wine.
+std::string WinePrefixUnixPath() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (prefix == nullptr || *prefix != '/' || ntdll == nullptr ||
+      GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+    return {};
+  }
+  return prefix;
+}
+// The Windows path of the Unix path `unix_path`: under Z:, the Unix root.
+std::string WindowsPathOfUnix(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+// The Unix path of the Windows path `path`, as wine maps it; empty when it cannot tell.
+std::string UnixPathOf(const std::string& path) {
+  using UnixFileName = char* (*)(const wchar_t*);
+  const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_file_name == nullptr) return {};
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  char* unix_path = unix_file_name(wide.c_str());
+  if (unix_path == nullptr) return {};
+  std::string result = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Starts the Unix program `command` (its full path and its arguments, quoted as on a Windows
+// command line), as wine lets a Windows program do, and waits up to ten seconds for
+// `done()`: wine's handle of a Unix process does not wait for its end.
+bool RunUnixCommand(std::string command, const std::function<bool()>& done) {
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  for (int wait = 0; wait < 100 && !done(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// A drive of this test's own under wine: the letter `letter` made a link in the prefix's
+// dosdevices to the folder `folder`, for as long as the object lives. Each test takes a
+// letter of its own, since tests run side by side in one prefix. `ok()` is false (and
+// nothing is made) where the drive cannot be made.
+class WineDrive {
+ public:
+  WineDrive(char letter, const std::string& folder) : letter_(letter) {
+    const std::string prefix = WinePrefixUnixPath();
+    const std::string target = UnixPathOf(std::filesystem::absolute(folder).string());
+    if (prefix.empty() || target.empty() || DriveExists(letter)) return;
+    link_ = prefix + "/dosdevices/" + static_cast<char>(letter - 'A' + 'a') + ":";
+    ok_ = RunUnixCommand("/bin/ln -s \"" + target + "\" \"" + link_ + "\"",
+                         [letter] { return DriveExists(letter); });
+  }
+  ~WineDrive() {
+    if (!link_.empty()) {
+      RunUnixCommand("/bin/rm -f \"" + link_ + "\"", [this] { return !DriveExists(letter_); });
+    }
+  }
+  WineDrive(const WineDrive&) = delete;
+  WineDrive& operator=(const WineDrive&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  char letter_;
+  std::string link_;  // empty when none was made
+  bool ok_ = false;
+};
+
+// A letter with nothing behind it, or 0.
+char MissingDrive() {
+  for (char letter = 'Y'; letter > 'D'; --letter) {
+    if (!DriveExists(letter)) return letter;
+  }
+  return 0;
 }
 
 // Every name that Windows opens as a device in any folder, with or without an extension,
@@ -226,6 +327,164 @@ TEST(WindowsRunTest, ASecondNameOfTheSameFileIsAlreadyOpen) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, Report("File already open in module PELMAR10 at address 0006:0002"));
   EXPECT_EQ(ReadFile("BOARDS.LST"), Boards());
+}
+
+// A drive letter is that drive: the board list is read from it and the display file written
+// on it, from its root when no "\\" follows the letter. A letter with no drive behind it
+// stops the run where the name is turned into a path.
+TEST(WindowsRunTest, DriveLettersInNames) {
+  ScopedTempDir dir;
+  // P: is this test's own drive; each test that makes one takes another letter.
+  std::filesystem::create_directories("P-ROOT\\LISTS");
+  const WineDrive drive('P', "P-ROOT");
+  if (!drive.ok()) GTEST_SKIP() << "no drive P: can be made here (only under wine)";
+  const char missing = MissingDrive();
+  ASSERT_NE(missing, 0) << "every letter has a drive";
+  const std::string gone = std::string(1, missing) + ":";
+  const struct {
+    std::string label;
+    std::string list;
+    std::string base;
+    std::string report;  // empty: the display file is written in P-ROOT
+    std::string errors;
+    std::vector<std::string> left;  // in the run's folder
+  } cases[] = {
+      {"from the root", "P:\\LISTS\\BOARDS.LST", "P:\\SUPPORT", "", "", {"P-ROOT", "PELMAR.CFG"}},
+      {"without a \\ after the letter, lower case",
+       "p:lists\\boards.lst",
+       "P:SUPPORT",
+       "",
+       "",
+       {"P-ROOT", "PELMAR.CFG"}},
+      {"the board list on a drive that is not there",
+       gone + "\\BOARDS.LST",
+       "SUPPORT",
+       "Device unavailable in module PELMAR10 at address 0002:0001",
+       "pelmar: " + gone + "\\BOARDS.LST: Device unavailable (there is no drive " + gone + ")\n",
+       {"P-ROOT", "PELMAR.CFG"}},
+      {"the display file on a drive that is not there",
+       "P:\\LISTS\\BOARDS.LST",
+       gone + "SUPPORT",
+       "Device unavailable in module PELMAR10 at address 0006:0001",
+       "pelmar: " + gone + "SUPPORT.BBS: Device unavailable (there is no drive " + gone + ")\n",
+       {"OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT", "P-ROOT", "PELMAR.CFG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* scratch : {"OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT"}) {
+      std::filesystem::remove(scratch);
+    }
+    std::filesystem::remove("P-ROOT\\SUPPORT.BBS");
+    WriteFile("P-ROOT\\LISTS\\BOARDS.LST", ExampleBoards());
+    WriteFile("PELMAR.CFG", ExampleConfig(c.list, c.base));
+
+    const testing::RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
+
+    EXPECT_EQ(ListFiles(), c.left);
+    if (c.report.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
+      EXPECT_EQ(run.output, kPlainTitle);
+      EXPECT_EQ(ListFiles("P-ROOT"), (std::vector<std::string>{"LISTS", "SUPPORT.BBS"}));
+      EXPECT_EQ(ReadFile("P-ROOT\\SUPPORT.BBS"), ExampleDisplayFile());
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output, Report(c.report));
+      EXPECT_EQ(run.errors, c.errors);
+      EXPECT_EQ(ListFiles("P-ROOT"), (std::vector<std::string>{"LISTS"}));
+    }
+  }
+}
+
+// A share of this test's own under wine, which maps \\server\share to the folder
+// dosdevices\unc\server\share of its prefix: made for as long as the object lives.
+class WineShare {
+ public:
+  WineShare(const std::string& server, const std::string& share) {
+    const std::string prefix = WinePrefixUnixPath();
+    if (prefix.empty()) return;
+    server_folder_ = WindowsPathOfUnix(prefix + "/dosdevices/unc/" + server);
+    std::error_code error;
+    std::filesystem::create_directories(server_folder_ + "\\" + share, error);
+    if (error) server_folder_.clear();
+  }
+  ~WineShare() {
+    std::error_code error;
+    if (!server_folder_.empty()) std::filesystem::remove_all(server_folder_, error);
+  }
+  WineShare(const WineShare&) = delete;
+  WineShare& operator=(const WineShare&) = delete;
+
+  bool ok() const { return !server_folder_.empty(); }
+
+ private:
+  std::string server_folder_;
+};
+
+// A \\server\share name reaches the share, whose server and share are taken as written; a
+// share that is not there stops the run where the name is turned into a path.
+TEST(WindowsRunTest, ShareNames) {
+  ScopedTempDir dir;
+  // The server's name is this test's own, as a drive letter is.
+  const WineShare share("pelmar-test-server", "Board Lists");
+  if (!share.ok()) GTEST_SKIP() << "no share can be made here (only under wine)";
+  const std::string root = "\\\\pelmar-test-server\\Board Lists\\";
+  std::filesystem::create_directories(root + "LISTS");
+  const struct {
+    std::string label;
+    std::string list;
+    std::string base;
+    std::string report;  // empty: the display file is written in the share
+  } cases[] = {
+      {"both on the share", root + "lists\\boards.lst", root + "SUPPORT", ""},
+      {"with / and ..", "//pelmar-test-server/Board Lists/../LISTS/BOARDS.LST",
+       "\\\\PELMAR-TEST-SERVER\\board lists\\SUPPORT", ""},
+      {"a share that is not there", "\\\\pelmar-test-server\\Other\\BOARDS.LST", "SUPPORT",
+       "Device unavailable in module PELMAR10 at address 0002:0001"},
+      {"a server that is not there", "\\\\pelmar-no-server\\Board Lists\\BOARDS.LST", "SUPPORT",
+       "Device unavailable in module PELMAR10 at address 0002:0001"},
+      {"a folder of the share that is not there", root + "OTHER\\BOARDS.LST", "SUPPORT",
+       "Path not found in module PELMAR10 at address 0002:0001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(root + "SUPPORT.BBS");
+    WriteFile(root + "LISTS\\BOARDS.LST", ExampleBoards());
+    WriteFile("PELMAR.CFG", ExampleConfig(c.list, c.base));
+
+    const testing::RunResult run = RunPelmar();
+
+    if (c.report.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_EQ(run.output, kPlainTitle);
+      EXPECT_EQ(ReadFile(root + "SUPPORT.BBS"), ExampleDisplayFile());
+      EXPECT_EQ(ListFiles(), (std::vector<std::string>{"PELMAR.CFG"}));
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output, Report(c.report));
+      EXPECT_FALSE(std::filesystem::exists(root + "SUPPORT.BBS"));
+    }
+  }
+}
+
+// The host holding the display file open all through: the run tries again for a minute,
+// then stops with the old bulletin whole. It takes that minute (see cmake/windows.cmake).
+TEST(WindowsRunTest, DisplayFileHeldPastTheMinuteOfRetries) {
+  ScopedTempDir dir;
+  const std::string old_bulletin = "last night's bulletin\r\n";
+  WriteFile("BOARDS.LST", Boards());
+  WriteFile("PELMAR.CFG", Config("BOARDS.LST", "SUPPORT"));
+  WriteFile("SUPPORT.BBS", old_bulletin);
+  testing::RunResult run;
+  {
+    // Shared for reading and writing, but not for deleting: the rename over it is refused.
+    Holder holder(L"SUPPORT.BBS", GENERIC_READ, kShareReadWrite);
+    run = RunPelmar();
+  }
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, Report("Permission denied in module PELMAR10 at address 0006:000D"));
+  EXPECT_EQ(ReadFile("SUPPORT.BBS"), old_bulletin);
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "OUTPLM.BAK", "OUTPLM.BIN",
+                                                   "OUTPLM.DAT", "PELMAR.CFG", "SUPPORT.BBS"}));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// Test support: a name after the DOS rules written back as text, for tables of names.
+#ifndef PELMAR_TESTING_DOS_NAME_TEXT_H_
+#define PELMAR_TESTING_DOS_NAME_TEXT_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "host/file_name.h"
+
+namespace pelmar::testing {
+
+// `name` after the DOS rules, written back with "\" separators after its drive
+// ("D:\LISTS\B.LST") or share ("\\server\share\B.LST"), if it has one of its own; or
+// "error: " and the error text. An error is expected where a name is turned into a path.
+inline std::string DosNameText(std::string_view name) {
+  try {
+    const DosPath path = ParseDosName(name, FileRole::kBoardList);
+    std::string text;
+    if (!path.server.empty()) text = "\\\\" + path.server + "\\" + path.share;
+    if (path.drive != 0) text = std::string(1, path.drive) + ":";
+    if (path.absolute) text += "\\";
+    for (std::size_t i = 0; i < path.components.size(); ++i) {
+      if (i > 0) text += '\\';
+      text += path.components[i];
+    }
+    return text;
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.place.op, FileOp::kName) << name;
+    return "error: " + std::string(error.text);
+  }
+}
+
+}  // namespace pelmar::testing
+
+#endif  // PELMAR_TESTING_DOS_NAME_TEXT_H_
