@@ -61,9 +61,6 @@ std::optional<InputFile> InputFile::Open(const std::string& path, UserFileError&
   return InputFile(fd);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
 InputFile::~InputFile() {
   if (handle_ != kNoHandle) close(static_cast<int>(handle_));
 }
@@ -144,23 +141,6 @@ std::string LocalDate() {
 
 bool StandardOutputTakesColours() { return isatty(STDOUT_FILENO) == 1; }
 
-PublishedFile::~PublishedFile() { Discard(); }
-
-PublishedFile::PublishedFile(PublishedFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-PublishedFile& PublishedFile::operator=(PublishedFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    target_ = std::move(other.target_);
-    temporary_ = std::exchange(other.temporary_, {});
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 bool PublishedFile::Create(const std::string& path, UserFileError& error) {
   Discard();
   target_ = path;
@@ -204,7 +184,7 @@ bool PublishedFile::Create(const std::string& path, UserFileError& error) {
 }
 
 bool PublishedFile::Write(std::string_view bytes, UserFileError& error) {
-  if (WriteAll(static_cast<int>(handle_), bytes)) return true;
+  if (WriteAllToHandle(handle_, bytes)) return true;
   error = Failure();
   return false;
 }

@@ -13,6 +13,7 @@
 
 #include "host/user_files.h"
 #include "host/wide_text_win32.h"
+#include "host/write_all.h"
 
 namespace pelmar {
 namespace {
@@ -50,21 +51,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 std::string FolderOf(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/:");
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
-bool WriteAllTo(HANDLE handle, std::string_view bytes) {
-  constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    const auto size = static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
-    if (!WriteFile(handle, bytes.data(), size, &put, nullptr)) return false;
-    if (put == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    bytes.remove_prefix(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -114,9 +100,6 @@ std::optional<InputFile> InputFile::Open(const std::string& path, UserFileError&
   }
   return InputFile(AsHostHandle(handle));
 }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 InputFile::~InputFile() {
   if (handle_ != kNoHandle) CloseHandle(AsHandle(handle_));
@@ -220,23 +203,6 @@ bool StandardOutputTakesColours() {
          SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
-PublishedFile::~PublishedFile() { Discard(); }
-
-PublishedFile::PublishedFile(PublishedFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-PublishedFile& PublishedFile::operator=(PublishedFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    target_ = std::move(other.target_);
-    temporary_ = std::exchange(other.temporary_, {});
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 bool PublishedFile::Create(const std::string& path, UserFileError& error) {
   Discard();
   target_ = path;
@@ -275,7 +241,7 @@ bool PublishedFile::Create(const std::string& path, UserFileError& error) {
 }
 
 bool PublishedFile::Write(std::string_view bytes, UserFileError& error) {
-  if (WriteAllTo(AsHandle(handle_), bytes)) return true;
+  if (WriteAllToHandle(handle_, bytes)) return true;
   error = Failure();
   return false;
 }

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "host/host_file.h"
+
 namespace pelmar {
 
 // The descriptors of standard output and standard error.
@@ -14,6 +16,9 @@ inline constexpr int kStandardError = 2;
 // off; false, with errno set, when the descriptor takes no more (a write that puts no byte
 // is taken as EIO, so that a caller never waits on it for ever).
 bool WriteAll(int fd, std::string_view bytes);
+// The same for the open host file `handle` (on Windows a HANDLE, whose failure
+// GetLastError() then tells too).
+bool WriteAllToHandle(HostHandle handle, std::string_view bytes);
 
 // Writes the UTF-8 text `text`, for a person to read, to standard output (`fd` 1) or
 // standard error (2): to a Windows console as UTF-16, which shows it as written whatever

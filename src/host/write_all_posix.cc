@@ -24,6 +24,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool WriteAllToHandle(HostHandle handle, std::string_view bytes) {
+  return WriteAll(static_cast<int>(handle), bytes);
+}
+
 bool WriteText(int fd, std::string_view text) { return WriteAll(fd, text); }
 
 }  // namespace pelmar

@@ -27,16 +27,21 @@ bool WriteAll(int fd, std::string_view bytes) {
     errno = EBADF;
     return false;
   }
+  return WriteAllToHandle(reinterpret_cast<HostHandle>(handle), bytes);
+}
+
+bool WriteAllToHandle(HostHandle handle, std::string_view bytes) {
   constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
   while (!bytes.empty()) {
     DWORD put = 0;
     const DWORD size =
         static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
-    if (!WriteFile(handle, bytes.data(), size, &put, nullptr)) {
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(), size, &put, nullptr)) {
       errno = GetLastError() == ERROR_NO_DATA ? EPIPE : EIO;
       return false;
     }
     if (put == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
       errno = EIO;
       return false;
     }

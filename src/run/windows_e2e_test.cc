@@ -1,5 +1,4 @@
-// Runs of pelmar.exe on Windows (under wine in the build): what Windows changes. The
-// source tree is reached through wine's drive Z:, the Unix root.
+// Runs of pelmar.exe on Windows (under wine in the build): what Windows changes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -27,14 +26,8 @@ using testing::ListFiles;
 using testing::ReadFile;
 using testing::RunPelmar;
 using testing::ScopedTempDir;
+using testing::SourceFile;
 using testing::WriteFile;
-
-// A file of the source tree, by its Windows path.
-std::string SourceFile(const std::string& relative) {
-  std::string path = "Z:" + std::string(PELMAR_SOURCE_DIR) + "/" + relative;
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
 
 std::string Report(const std::string& line) {
   return std::string(kPlainTitle) + "\r\n" + line + "\r\n";
