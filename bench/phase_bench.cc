@@ -12,7 +12,7 @@
 #include "bench/scratch_folder.h"
 #include "display/frame.h"
 #include "display/pagination.h"
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "select/board_format.h"
 #include "select/select.h"
 #include "sort/sort_step.h"

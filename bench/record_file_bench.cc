@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bench/scratch_folder.h"
+#include "files/file_name.h"
+#include "files/run_files.h"
 #include "host/aligned_buffer.h"
-#include "host/file_name.h"
 #include "host/host_file.h"
-#include "host/run_files.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 

@@ -1,7 +1,8 @@
 # The program's code, by folder, in the order the includes go (each folder uses only those
 # above it): the one list that the main build and the fuzz build both compile. Paths are
-# relative to the top of the source tree. The host layer has one implementation per
-# platform, picked here: POSIX, or Windows (built with mingw-w64).
+# relative to the top of the source tree. The host layer (the platform seam) has one
+# implementation per platform, picked here: POSIX, or Windows (built with mingw-w64); the
+# run's file rules above it (src/files) are the same on every host.
 if(WIN32)
   set(PELMAR_PLATFORM win32)
 else()
@@ -10,15 +11,15 @@ endif()
 set(PELMAR_CORE_SOURCES
   src/host/host_file.cc
   src/host/host_file_${PELMAR_PLATFORM}.cc
-  src/host/file_name.cc
-  src/host/run_files.cc
-  src/host/file_replacement.cc
   src/host/aligned_buffer_${PELMAR_PLATFORM}.cc
   src/host/write_all_${PELMAR_PLATFORM}.cc
   src/host/console_${PELMAR_PLATFORM}.cc
   src/host/process_${PELMAR_PLATFORM}.cc
   src/host/user_files.cc
   src/host/user_files_${PELMAR_PLATFORM}.cc
+  src/files/file_name.cc
+  src/files/run_files.cc
+  src/files/file_replacement.cc
   src/threads/parallel.cc
   src/threads/ordered_writer.cc
   src/text/cp437.cc

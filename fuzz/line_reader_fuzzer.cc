@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "text/line_reader.h"
 #include "text/text_pieces.h"
 #include "text_model.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "display/frame.h"
-#include "host/file_name.h"
+#include "files/file_name.h"
 #include "run/run.h"
 #include "text_model.h"
 #include "work_folder.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 
 namespace pelmar {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/run_files.h"
 #include "host/run_error.h"
-#include "host/run_files.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 

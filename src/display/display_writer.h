@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/file_replacement.h"
-#include "host/run_files.h"
+#include "files/file_replacement.h"
+#include "files/run_files.h"
 #include "text/line_writer.h"
 
 namespace pelmar {

@@ -9,8 +9,8 @@
 
 #include "display/display_codes.h"
 #include "display/frame.h"
+#include "files/run_files.h"
 #include "host/run_error.h"
-#include "host/run_files.h"
 #include "stage/record_file.h"
 #include "threads/ordered_writer.h"
 #include "threads/parallel.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/frame.h"
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "testing/display_cells.h"

@@ -6,9 +6,9 @@
 
 #include "config/config.h"
 #include "display/pagination.h"
+#include "files/run_files.h"
 #include "host/console.h"
 #include "host/process.h"
-#include "host/run_files.h"
 #include "select/board_format.h"
 #include "select/select.h"
 #include "sort/sort_step.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "files/run_files.h"
 #include "host/run_error.h"
-#include "host/run_files.h"
 #include "threads/parallel.h"
 
 namespace pelmar {

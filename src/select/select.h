@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "select/area_matcher.h"
 #include "threads/parallel.h"
 

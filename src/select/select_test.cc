@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "files/run_files.h"
 #include "host/run_error.h"
-#include "host/run_files.h"
 #include "testing/boards.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"

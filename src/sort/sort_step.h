@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "threads/parallel.h"
 
 namespace pelmar {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
 #include "text/line_writer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "testing/run_error_check.h"

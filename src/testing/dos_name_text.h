@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_name.h"
+#include "files/file_name.h"
 
 namespace pelmar::testing {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 
 namespace pelmar::testing {
 

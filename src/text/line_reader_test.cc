@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 

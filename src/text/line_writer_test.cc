@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
 #include "threads/parallel.h"

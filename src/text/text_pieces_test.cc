@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_files.h"
+#include "files/run_files.h"
 #include "testing/temp_dir.h"
 #include "threads/parallel.h"
 

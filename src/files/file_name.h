@@ -1,6 +1,6 @@
 // File names: the DOS name rules every name of a run follows, and their host paths.
-#ifndef PELMAR_HOST_FILE_NAME_H_
-#define PELMAR_HOST_FILE_NAME_H_
+#ifndef PELMAR_FILES_FILE_NAME_H_
+#define PELMAR_FILES_FILE_NAME_H_
 
 #include <string>
 #include <string_view>
@@ -78,4 +78,4 @@ std::string HostPath(std::string_view name, FileRole role, DirectoryListings* li
 
 }  // namespace pelmar
 
-#endif  // PELMAR_HOST_FILE_NAME_H_
+#endif  // PELMAR_FILES_FILE_NAME_H_

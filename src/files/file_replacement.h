@@ -1,14 +1,14 @@
 // Replacing a file whole: readers of the file see the old one or the new one, never a part.
-#ifndef PELMAR_HOST_FILE_REPLACEMENT_H_
-#define PELMAR_HOST_FILE_REPLACEMENT_H_
+#ifndef PELMAR_FILES_FILE_REPLACEMENT_H_
+#define PELMAR_FILES_FILE_REPLACEMENT_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "host/file_name.h"
+#include "files/file_name.h"
+#include "files/run_files.h"
 #include "host/host_file.h"
-#include "host/run_files.h"
 
 namespace pelmar {
 
@@ -60,4 +60,4 @@ class FileReplacement {
 
 }  // namespace pelmar
 
-#endif  // PELMAR_HOST_FILE_REPLACEMENT_H_
+#endif  // PELMAR_FILES_FILE_REPLACEMENT_H_

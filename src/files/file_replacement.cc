@@ -1,4 +1,4 @@
-#include "host/file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <random>
 #include <utility>

@@ -1,6 +1,6 @@
 // The files of one run: how each is opened, which ones the run has touched, and its lock.
-#ifndef PELMAR_HOST_RUN_FILES_H_
-#define PELMAR_HOST_RUN_FILES_H_
+#ifndef PELMAR_FILES_RUN_FILES_H_
+#define PELMAR_FILES_RUN_FILES_H_
 
 #include <array>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/file_name.h"
+#include "files/file_name.h"
 #include "host/host_file.h"
 
 namespace pelmar {
@@ -105,4 +105,4 @@ class RunFiles {
 
 }  // namespace pelmar
 
-#endif  // PELMAR_HOST_RUN_FILES_H_
+#endif  // PELMAR_FILES_RUN_FILES_H_

@@ -1,4 +1,4 @@
-#include "host/run_files.h"
+#include "files/run_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

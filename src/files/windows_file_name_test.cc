@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/file_name.h"
+#include "files/file_name.h"
 #include "host/host_file.h"
 #include "testing/dos_name_text.h"
 #include "testing/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "host/file_name.h"
+#include "files/file_name.h"
 
 #include <algorithm>
 #include <deque>
