@@ -15,7 +15,6 @@ set(PELMAR_CORE_SOURCES
   src/host/write_all_${PELMAR_PLATFORM}.cc
   src/host/console_${PELMAR_PLATFORM}.cc
   src/host/process_${PELMAR_PLATFORM}.cc
-  src/host/user_files.cc
   src/host/user_files_${PELMAR_PLATFORM}.cc
   src/files/file_name.cc
   src/files/run_files.cc

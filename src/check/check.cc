@@ -243,13 +243,12 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
   const std::string board_file = files.HostPathOf(config.board_list, FileRole::kBoardList);
   // The outputs are checked as a run checks them before it creates them: OUTPLM.BAK while
   // the board list is open, the display file after the scratch files.
-  files.CheckOutput(files.HostPathOf(kWorkFileName, FileRole::kWorkFile), FileRole::kWorkFile,
-                    FileOp::kOpen);
+  files.LookAtOutput(kWorkFileName, FileRole::kWorkFile, LastLink::kKeep);
   const std::string display_name = config.base_name + std::string(kDisplayExtension);
-  const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
   const bool display_exists =
-      files.CheckOutput(display_file, FileRole::kDisplayFile, FileOp::kOpen).kind !=
+      files.LookAtOutput(display_name, FileRole::kDisplayFile, LastLink::kFollow).kind !=
       PathInfo::Kind::kMissing;
+  const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
   const LineReader::LineEnds line_ends = boards.line_ends();
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
@@ -353,9 +352,11 @@ int RunCheck(const std::vector<std::string>& args) {
     return WriteText(kStandardOutput, std::string(kUsage) + std::string(kHelp)) ? 0 : kExitWarning;
   }
   if (options->version) return WriteText(kStandardOutput, VersionText("pelmar-check")) ? 0 : 1;
-  if (UserFileError entering; options->folder && !EnterFolder(*options->folder, entering)) {
-    Complain("cannot enter the folder '" + *options->folder + "': " + entering.Text());
-    return kExitUsage;
+  if (options->folder) {
+    if (const std::string why = EnterFolder(*options->folder); !why.empty()) {
+      Complain("cannot enter the folder '" + *options->folder + "': " + why);
+      return kExitUsage;
+    }
   }
 
   Report report;

@@ -1,6 +1,7 @@
 #include "files/file_name.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 
 #include "host/host_file.h"
@@ -207,25 +208,10 @@ bool Trusted(const HostFolder& holder, std::uint32_t link_owner, FileRole role) 
   return (folder.owner == user || folder.owner == 0) && (folder.mode & kGroupOrOtherWrite) == 0;
 }
 
-}  // namespace
-
-HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
-                    DirectoryListings* listings) {
-  const DosPath dos = ParseDosName(name, role);
-  std::deque<Step> steps;
-  for (const std::string& component : dos.components) steps.push_back({component, true});
-  HostFolder at = start.Borrow();
-  std::string path;
-  if (!dos.server.empty()) {
-    at = HostFolder::OpenShare(dos.server, dos.share, role, FileOp::kName);
-    path = HostFolder::SharePath(dos.server, dos.share);
-  } else if (dos.drive != 0) {
-    at = HostFolder::OpenDrive(dos.drive, role, FileOp::kName);
-    path = HostFolder::DrivePath(dos.drive);
-  } else if (dos.absolute) {
-    at = HostFolder::OpenRoot(role, FileOp::kName);
-    path = HostFolder::RootPath();
-  }
+// Walks `steps` from the folder `at`, whose host path (empty for the folder a name is
+// located from) is `path`.
+HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileRole role,
+                  LastLink last, DirectoryListings* listings) {
   int links = 0;
   for (;;) {
     const Step step = std::move(steps.front());
@@ -272,6 +258,71 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
     }
     steps.insert(steps.begin(), parts.begin(), parts.end());
   }
+}
+
+bool IsHostSeparator(char c) { return c == '/' || (HostHasDrives() && c == '\\'); }
+
+}  // namespace
+
+HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
+                    DirectoryListings* listings) {
+  const DosPath dos = ParseDosName(name, role);
+  std::deque<Step> steps;
+  for (const std::string& component : dos.components) steps.push_back({component, true});
+  HostFolder at = start.Borrow();
+  std::string path;
+  if (!dos.server.empty()) {
+    at = HostFolder::OpenShare(dos.server, dos.share, role, FileOp::kName);
+    path = HostFolder::SharePath(dos.server, dos.share);
+  } else if (dos.drive != 0) {
+    at = HostFolder::OpenDrive(dos.drive, role, FileOp::kName);
+    path = HostFolder::DrivePath(dos.drive);
+  } else if (dos.absolute) {
+    at = HostFolder::OpenRoot(role, FileOp::kName);
+    path = HostFolder::RootPath();
+  }
+  return Walk(std::move(at), std::move(path), std::move(steps), role, last, listings);
+}
+
+HostLocation LocateHostPath(const HostFolder& start, std::string_view path, FileRole role,
+                            LastLink last) {
+  if (path.empty()) Reject(error_text::kBadFileNameOrNumber, role);
+  HostFolder at = start.Borrow();
+  std::string shown;
+  std::string_view rest = path;
+  if (HostHasDrives() && rest.size() >= 2 && IsHostSeparator(rest[0]) && IsHostSeparator(rest[1])) {
+    // \\server\share\...
+    rest.remove_prefix(2);
+    const std::size_t server_end = std::min(rest.size(), rest.find_first_of("\\/"));
+    const std::string server(rest.substr(0, server_end));
+    rest.remove_prefix(std::min(rest.size(), server_end + 1));
+    const std::size_t share_end = std::min(rest.size(), rest.find_first_of("\\/"));
+    const std::string share(rest.substr(0, share_end));
+    rest.remove_prefix(share_end);
+    if (server.empty() || share.empty()) Reject(error_text::kBadFileName, role);
+    at = HostFolder::OpenShare(server, share, role, FileOp::kName);
+    shown = HostFolder::SharePath(server, share);
+  } else if (HostHasDrives() && rest.size() >= 2 && rest[1] == ':' &&
+             std::isalpha(static_cast<unsigned char>(rest[0])) != 0) {
+    // A drive's letter: from that drive's root, with or without a separator after it.
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    at = HostFolder::OpenDrive(drive, role, FileOp::kName);
+    shown = HostFolder::DrivePath(drive);
+    rest.remove_prefix(2);
+  } else if (IsHostSeparator(rest.front())) {
+    at = HostFolder::OpenRoot(role, FileOp::kName);
+    shown = HostFolder::RootPath();
+  }
+  std::deque<Step> steps;
+  for (std::size_t from = 0; from <= rest.size();) {
+    std::size_t to = from;
+    while (to < rest.size() && !IsHostSeparator(rest[to])) ++to;
+    if (to > from) steps.push_back({std::string(rest.substr(from, to - from)), false});
+    from = to + 1;
+  }
+  // A path that names a folder alone ("/", "C:") ends in that folder itself.
+  if (steps.empty()) steps.push_back({".", false});
+  return Walk(std::move(at), std::move(shown), std::move(steps), role, last, nullptr);
 }
 
 std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {

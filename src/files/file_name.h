@@ -72,6 +72,14 @@ enum class LastLink {
 HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
                     DirectoryListings* listings = nullptr);
 
+// Locates the host path `path` from the folder `start`: a path as a person types it on the
+// command line of pelmar-check or pelmar-view, each component taken as it is spelled (no
+// DOS rules), through the same walk as Locate() and with the same rule for links. A path
+// from the root starts there (on a host with drives, "X:" starts at that drive's root and
+// "\\server\share" at that share's). Throws RunError as Locate() does.
+HostLocation LocateHostPath(const HostFolder& start, std::string_view path, FileRole role,
+                            LastLink last);
+
 // The host path a name stands for, relative to the current directory unless absolute; a
 // link in the last place is not followed. Throws RunError as Locate does.
 std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings = nullptr);

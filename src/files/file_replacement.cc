@@ -23,14 +23,18 @@ std::string RandomEnding() {
 }  // namespace
 
 FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRole role)
-    : role_(role), target_(files.Locate(name, role, LastLink::kFollow)) {
-  const PathInfo there = target_.folder.Look(target_.entry, role, FileOp::kOpen);
-  RequireRegularFile(there.kind, role, FileOp::kOpen);
+    : FileReplacement(files, files.Locate(name, role, LastLink::kFollow), role) {}
+
+FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole role)
+    : role_(role), target_(std::move(target)) {
+  // A file the run has read or written is refused before it is opened for writing: on a
+  // host whose opens are mandatory (Windows) that open would meet the run's own.
+  const PathInfo there = files.JudgeOutput(target_, role);
   int error_number = 0;
   if (there.kind == PathInfo::Kind::kMissing) {
     // Nothing to replace: creating the copy is creating the file, and reports as such.
     std::optional<HostFile> copy = CreateCopy(files, std::nullopt, error_number);
-    if (!copy) throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+    if (!copy) ThrowHostError(error_number, role, FileOp::kOpen);
     file_.emplace(std::move(*copy));
     return;
   }
@@ -50,7 +54,7 @@ FileReplacement::FileReplacement(RunFiles& files, std::string_view name, FileRol
     // A folder that takes no new file from this run only means that the file is written
     // in place; no room, no descriptor or a read-only disk end the run instead.
     if (!IsRefusalError(error_number)) {
-      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+      ThrowHostError(error_number, role, FileOp::kOpen);
     }
   }
   if (!in_place.Lock(lock_)) {

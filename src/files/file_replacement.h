@@ -34,6 +34,9 @@ class FileReplacement {
   // it exists, else the copy is what is created. Throws RunError, also "Permission denied"
   // at {role, kLock} when another run is writing the same file.
   FileReplacement(RunFiles& files, std::string_view name, FileRole role);
+  // The same for the file at `target`, located already with LastLink::kFollow: a page or
+  // the web page of pelmar-view. `target` must not outlive the folder it borrows from.
+  FileReplacement(RunFiles& files, HostLocation target, FileRole role);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();

@@ -30,6 +30,18 @@ HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
   return file;
 }
 
+HostFile RunFiles::OpenHostInput(std::string_view path, FileRole role) {
+  const HostLocation at = LocateHostPath(path, role, LastLink::kFollow);
+  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
+  file.KeepToCurrentLength();
+  Remember(file);
+  return file;
+}
+
+HostLocation RunFiles::LocateHostPath(std::string_view path, FileRole role, LastLink last) const {
+  return pelmar::LocateHostPath(folder_, path, role, last);
+}
+
 void RunFiles::LockRun(FileRole role) {
   if (!folder_.Lock()) throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
 }
@@ -37,20 +49,13 @@ void RunFiles::LockRun(FileRole role) {
 HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
   HostLocation at = Locate(name, role, LastLink::kKeep);
   for (int attempt = 1;; ++attempt) {
-    const PathInfo there = at.folder.Look(at.entry, role, FileOp::kOpen);
     // A link is never written through: it is judged by what it leads to, refused where that
     // would be (a folder, a device, a file of the run's own), and otherwise removed.
-    const PathInfo leads_to =
-        there.kind == PathInfo::Kind::kLink ? at.folder.LookThrough(at.entry) : there;
-    RequireRegularFile(leads_to.kind, role, FileOp::kOpen);
-    if (leads_to.kind == PathInfo::Kind::kRegular &&
-        std::find(touched_.begin(), touched_.end(), leads_to.id) != touched_.end()) {
-      throw RunError{error_text::kFileAlreadyOpen, {role, FileOp::kOpen}};
-    }
-    if (there.kind != PathInfo::Kind::kMissing) {
+    JudgeOutput(at, role);
+    if (at.folder.Look(at.entry, role, FileOp::kOpen).kind != PathInfo::Kind::kMissing) {
       const int error_number = at.folder.Remove(at.entry);
       if (error_number != 0) {
-        throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+        ThrowHostError(error_number, role, FileOp::kOpen);
       }
     }
     int error_number = 0;
@@ -60,7 +65,7 @@ HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
     if (!file) {
       // Someone made an entry of that name since it was removed: it is removed again.
       if (IsNameTakenError(error_number) && attempt < kCreateAttempts) continue;
-      throw RunError{HostErrorText(error_number, FileOp::kOpen), {role, FileOp::kOpen}};
+      ThrowHostError(error_number, role, FileOp::kOpen);
     }
     Remember(*file);
     Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
@@ -111,14 +116,20 @@ RunFiles::Subject RunFiles::Describe(FileRole role) const {
   return subject;
 }
 
-PathInfo RunFiles::CheckOutput(const std::string& path, FileRole role, FileOp op) const {
-  const PathInfo info = LookAt(path, role, op);
-  RequireRegularFile(info.kind, role, op);
-  if (info.kind != PathInfo::Kind::kMissing &&
-      std::find(touched_.begin(), touched_.end(), info.id) != touched_.end()) {
-    throw RunError{error_text::kFileAlreadyOpen, {role, op}};
+PathInfo RunFiles::JudgeOutput(const HostLocation& at, FileRole role) const {
+  const PathInfo there = at.folder.Look(at.entry, role, FileOp::kOpen);
+  const PathInfo leads_to =
+      there.kind == PathInfo::Kind::kLink ? at.folder.LookThrough(at.entry) : there;
+  RequireRegularFile(leads_to.kind, role, FileOp::kOpen);
+  if (leads_to.kind == PathInfo::Kind::kRegular &&
+      std::find(touched_.begin(), touched_.end(), leads_to.id) != touched_.end()) {
+    throw RunError{error_text::kFileAlreadyOpen, {role, FileOp::kOpen}};
   }
-  return info;
+  return leads_to;
+}
+
+PathInfo RunFiles::LookAtOutput(std::string_view name, FileRole role, LastLink last) {
+  return JudgeOutput(Locate(name, role, last), role);
 }
 
 void RunFiles::RequireUntouched(const HostFile& file, FileOp op) const {

@@ -35,6 +35,10 @@ class RunFiles {
   // FIFO, a device or a socket, "Permission denied" for a link the run does not follow.
   HostFile OpenInput(std::string_view name, FileRole role);
 
+  // The file at the host path `path` (see LocateHostPath()), opened for reading as
+  // OpenInput() opens a name: pelmar-view's display file.
+  HostFile OpenHostInput(std::string_view path, FileRole role);
+
   // Keeps every other run of the folder out until this one ends: an exclusive lock on the
   // run's folder itself, which replacing PELMAR.CFG does not change. Throws RunError
   // "Permission denied" at {role, kLock} when another run holds it. Where the file system
@@ -66,10 +70,18 @@ class RunFiles {
   // in the run. Throws RunError as Locate() does.
   HostLocation Locate(std::string_view name, FileRole role, LastLink last);
 
-  // What is at the host path `path` of an output, checked as CreateOutput checks it
-  // before the file is opened; throws RunError at {role, op} as CreateOutput does. For a
-  // look that changes nothing (pelmar-check).
-  PathInfo CheckOutput(const std::string& path, FileRole role, FileOp op) const;
+  // Where the host path `path` leads from the run's folder (see LocateHostPath()).
+  HostLocation LocateHostPath(std::string_view path, FileRole role, LastLink last) const;
+
+  // What the output `name` is now, looked at through the walk a run takes to write it
+  // (`last`: kKeep for a scratch file, kFollow for the display file) and judged as the run
+  // judges it before anything is opened: throws RunError at {role, kOpen} as CreateOutput()
+  // and FileReplacement do. For a look that changes nothing (pelmar-check).
+  PathInfo LookAtOutput(std::string_view name, FileRole role, LastLink last);
+  // What is at the output `at` now, a link judged by what it leads to: throws RunError at
+  // {role, kOpen}, "Path/File access error" for a folder, "Device unavailable" for a FIFO, a
+  // device or a socket, "File already open" for a file the run has touched.
+  PathInfo JudgeOutput(const HostLocation& at, FileRole role) const;
   // Throws "File already open" at {role, op} when `file` is one the run has touched.
   void RequireUntouched(const HostFile& file, FileOp op) const;
   // Counts `file` among the files the run has touched.

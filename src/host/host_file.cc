@@ -6,6 +6,10 @@
 
 namespace pelmar {
 
+void ThrowHostError(int error_number, FileRole role, FileOp op) {
+  throw RunError{HostErrorText(error_number, op), {role, op}, error_number};
+}
+
 void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
   switch (kind) {
     case PathInfo::Kind::kMissing:

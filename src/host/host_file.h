@@ -28,6 +28,18 @@ inline constexpr HostHandle kNoHandle = -1;
 // a name is looked up (kName) is "Path not found".
 ErrorText HostErrorText(int error_number, FileOp op);
 
+// Ends the run with the host's error `error_number`, met doing `op` to the file `role`.
+[[noreturn]] void ThrowHostError(int error_number, FileRole role, FileOp op);
+
+// The host's own text for `error_number` ("No such file or directory", ...), for the
+// messages of the programs a person runs by hand.
+std::string HostErrorMessage(int error_number);
+
+// The names given to the calls below are code page 437, as a run's DOS names are, unless a
+// program says at its start that they are UTF-8 as typed on its command line (pelmar-view's
+// paths). Only a host whose names are not bytes (Windows) tells the two apart.
+void UseUtf8HostNames();
+
 // Host errors that the layers above tell apart from the rest.
 bool IsNameTakenError(int error_number);  // an entry of that name exists
 bool IsRefusalError(int error_number);    // the host refuses the run the access asked for
@@ -76,10 +88,6 @@ std::uint32_t RunUser();
 
 // The current directory's host path; empty when the host cannot tell it.
 std::string CurrentFolderPath();
-
-// Looks at `path` (following links). Throws RunError {role, op} for any failure but the
-// path's absence.
-PathInfo LookAt(const std::string& path, FileRole role, FileOp op);
 
 // Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
 // directory, "Device unavailable" for a FIFO, a device or a socket. A missing file and a
@@ -221,6 +229,12 @@ class HostFolder {
   // entry or one of another kind.
   std::optional<HostFolder> Enter(const std::string& entry, std::string& link,
                                   std::uint32_t& link_owner, FileRole role, FileOp op) const;
+
+  // The names of the folder's entries, "." and ".." left out. Throws RunError at {role, op}.
+  std::vector<std::string> List(FileRole role, FileOp op) const;
+  // Makes the folder `entry`; an entry of that name already there is no failure (what
+  // is then opened in it finds out what it is). Throws RunError at {role, op}.
+  void MakeFolder(const std::string& entry, FileRole role, FileOp op) const;
 
   // Opens the existing entry `entry` as a regular file, never through a symbolic link in
   // its place, never blocking on another kind; as HostFile::Open for the rest. kWrite and

@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "host/host_file.h"
 
 namespace pelmar {
+
+std::string HostErrorMessage(int error_number) { return std::strerror(error_number); }
+
+// Names are bytes here, whatever they spell.
+void UseUtf8HostNames() {}
 
 bool IsNameTakenError(int error_number) { return error_number == EEXIST; }
 
@@ -73,7 +79,7 @@ ErrorText HostErrorText(int error_number, FileOp op) {
 namespace {
 
 [[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
-  throw RunError{HostErrorText(error_number, op), {role, op}};
+  ThrowHostError(error_number, role, op);
 }
 
 PathInfo::Kind KindOf(mode_t mode) {
@@ -132,14 +138,6 @@ std::string CurrentFolderPath() {
   std::vector<char> path(PATH_MAX);
   if (getcwd(path.data(), path.size()) == nullptr) return {};
   return path.data();
-}
-
-PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return InfoOf(st);
-  // A dangling link names a file that does not exist yet.
-  if (errno == ENOENT) return PathInfo{};
-  Throw(errno, role, op);
 }
 
 HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
@@ -483,7 +481,7 @@ std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::strin
   // what is looked at below is what was opened, whatever happens to the name meanwhile.
   const int fd =
       Retried([&] { return openat(Fd(handle_), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-  if (fd < 0) Throw(errno == ENOENT ? ENOTDIR : errno, role, op);
+  if (fd < 0) Throw(errno, role, op);
   HostFolder step(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) Throw(errno, role, op);
@@ -496,6 +494,34 @@ std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::strin
   link.assign(target, static_cast<std::size_t>(size));
   link_owner = st.st_uid;
   return std::nullopt;
+}
+
+std::vector<std::string> HostFolder::List(FileRole role, FileOp op) const {
+  const int fd =
+      Retried([&] { return openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+  if (listing == nullptr) {
+    const int error_number = errno;
+    if (fd >= 0) close(fd);
+    Throw(error_number, role, op);
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error_number = errno;
+  closedir(listing);
+  if (error_number != 0) Throw(error_number, role, op);
+  return names;
+}
+
+void HostFolder::MakeFolder(const std::string& entry, FileRole role, FileOp op) const {
+  constexpr mode_t kFolderMode = 0777;  // less the umask, as mkdir(1) makes one
+  if (mkdirat(Fd(handle_), entry.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    Throw(errno, role, op);
+  }
 }
 
 HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,

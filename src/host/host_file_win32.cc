@@ -79,6 +79,31 @@ bool IsNameTakenError(int error_number) {
 
 bool IsRefusalError(int error_number) { return error_number == ERROR_ACCESS_DENIED; }
 
+std::string HostErrorMessage(int error_number) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<wchar_t*>(&message), 0,
+      nullptr);
+  std::string text;
+  if (length != 0 && message != nullptr) text = Utf8Text(std::wstring_view(message, length));
+  LocalFree(message);
+  // The system's messages end with a full stop and CR LF; the caller's line goes on.
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+namespace {
+// Whether the names given to the calls are UTF-8 (pelmar-view's paths) rather than code
+// page 437 (a run's DOS names); set once, before any file is opened.
+bool utf8_names = false;
+}  // namespace
+
+void UseUtf8HostNames() { utf8_names = true; }
+
 int NameTakenError() { return ERROR_FILE_EXISTS; }
 
 char HostPathSeparator() { return '\\'; }
@@ -101,7 +126,7 @@ namespace {
 int LastError() { return static_cast<int>(GetLastError()); }
 
 [[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
-  throw RunError{HostErrorText(error_number, op), {role, op}};
+  ThrowHostError(error_number, role, op);
 }
 
 HANDLE Native(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -131,15 +156,41 @@ std::string_view LastComponent(std::string_view path) {
 }
 
 // `path` in the form that takes no name apart: \\?\C:\..., \\?\UNC\server\share\...
+// The UTF-16 of a name given to the calls, and the way back.
+std::wstring HostWide(std::string_view name) {
+  return utf8_names ? WideText(name) : WideName(name);
+}
+std::string HostNarrow(std::wstring_view name) {
+  return utf8_names ? Utf8Text(name) : NarrowName(name);
+}
+
 std::wstring LongPath(const std::string& path) {
-  const std::wstring wide = WideName(path);
+  const std::wstring wide = HostWide(path);
   if (wide.starts_with(L"\\\\?\\")) return wide;
   if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
   return L"\\\\?\\" + wide;
 }
 
+// `folder` and its entry `entry`. Names starting with \\?\ are taken as written, so "."
+// and ".." are resolved here: ".." of a drive's or a share's root is that root.
 std::string Join(const std::string& folder, std::string_view entry) {
   std::string path = folder;
+  if (entry == ".") return path;
+  if (entry == "..") {
+    // The root: C: of C:\BBS, \\SERVER\SHARE of a share's folder.
+    std::size_t root = 0;
+    if (path.starts_with("\\\\")) {
+      root = std::min(path.size(), path.find('\\', std::min(path.size(), path.find('\\', 2) + 1)));
+    } else if (path.size() >= 2 && path[1] == ':') {
+      root = 2;
+    }
+    while (path.size() > root && path.back() == '\\') path.pop_back();
+    const std::size_t last = path.rfind('\\');
+    if (path.size() <= root || last == std::string::npos || last < root) {
+      return path.substr(0, root) + '\\';
+    }
+    return path.substr(0, last + 1);
+  }
   if (!path.empty() && path.back() != '\\') path += '\\';
   return path.append(entry);
 }
@@ -255,11 +306,7 @@ std::string CurrentFolderPath() {
   const DWORD length = GetCurrentDirectoryW(size, path.data());
   if (length == 0 || length >= size) return {};
   path.resize(length);
-  return NarrowName(path);
-}
-
-PathInfo LookAt(const std::string& path, FileRole role, FileOp op) {
-  return LookAtPath(path, role, op);
+  return HostNarrow(path);
 }
 
 HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
@@ -479,7 +526,7 @@ DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder,
   }
   std::vector<std::string> names;
   do {
-    names.push_back(NarrowName(found.cFileName));
+    names.push_back(HostNarrow(found.cFileName));
   } while (FindNextFileW(listing, &found));
   const int error_number = LastError();
   FindClose(listing);
@@ -609,6 +656,30 @@ std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::strin
   HostFolder step = OpenAt(path, role, op);
   if (step.Info(role, op).kind != PathInfo::Kind::kDirectory) Throw(ERROR_DIRECTORY, role, op);
   return step;
+}
+
+std::vector<std::string> HostFolder::List(FileRole role, FileOp op) const {
+  WIN32_FIND_DATAW found;
+  const HANDLE listing = FindFirstFileExW(LongPath(Join(path_, "*")).c_str(), FindExInfoBasic,
+                                          &found, FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(HostNarrow(name));
+  } while (FindNextFileW(listing, &found));
+  const int error_number = LastError();
+  FindClose(listing);
+  if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, op);
+  return names;
+}
+
+void HostFolder::MakeFolder(const std::string& entry, FileRole role, FileOp op) const {
+  RefuseDevice(entry, role, op);
+  if (!CreateDirectoryW(LongPath(Join(path_, entry)).c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
+    Throw(LastError(), role, op);
+  }
 }
 
 HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,

@@ -80,10 +80,14 @@ struct Place {
   FileOp op = FileOp::kNone;
 };
 
-// Thrown by the file layer when a host operation fails; caught once, by the run.
+// Thrown by the file layer when a host operation fails; caught once, by the run, whose
+// report is the text and the place alone. `host_error` is the host's error number behind
+// the text where a host call failed (0 for a refusal of the file rules' own), for the
+// messages of pelmar-view, which name the host's own reason.
 struct RunError {
   ErrorText text;
   Place place;
+  int host_error = 0;
 };
 
 }  // namespace pelmar

@@ -3,11 +3,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/file_name.h"
+#include "files/file_replacement.h"
+#include "files/run_files.h"
+#include "host/host_file.h"
+#include "host/run_error.h"
 #include "host/user_files.h"
 #include "host/write_all.h"
 #include "view/ansi_pages.h"
@@ -32,6 +38,27 @@ void Complain(std::string_view text) {
   line += '\n';
   WriteText(kStandardError, line);
 }
+
+// Why a file call failed, as a person at the command line reads it: the host's own text
+// where a host call failed, else what the file rules refused.
+std::string Reason(const RunError& error) {
+  if (error.host_error != 0) return HostErrorMessage(error.host_error);
+  if (error.text == error_text::kAccessError) return "it is a folder";
+  if (error.text == error_text::kDeviceUnavailable) return "it is not a regular file";
+  if (error.text == error_text::kFileAlreadyOpen) return "it is the display file being shown";
+  if (error.text == error_text::kPathNotFound) return "a folder on its way is not there";
+  if (error.text == error_text::kPermissionDenied) {
+    return error.place.op == FileOp::kLock
+               ? "another program is writing it"
+               : "it is reached through a symbolic link that another user could have made";
+  }
+  return std::string(error.text.view());
+}
+
+// The roles of pelmar-view's files among the file rules' roles: the display file it reads,
+// and the files it writes.
+constexpr FileRole kInput = FileRole::kDisplayFile;
+constexpr FileRole kOutput = FileRole::kNone;
 
 bool TellStandardOutput(std::string_view text) {
   if (WriteText(kStandardOutput, text)) return true;
@@ -124,29 +151,40 @@ std::optional<int> PageNumber(std::string_view name, std::string_view extension)
 }
 
 // Writes each page into FOLDER/page-NN.png or FOLDER/page-NN.ans. Every page is written
-// under a temporary name first, and all are put in place at the end, so that a failure
-// leaves the old pages as they were; then the old pages beyond the new last one are
+// as a copy beside the old one first, and all are put in place at the end, so that a
+// failure leaves the old pages as they were; then the old pages beyond the new last one are
 // removed. The folder is made when the first page is complete, so a file with nothing to
-// show makes none, but still empties an existing one of its pages.
+// show makes none, but still empties an existing one of its pages. The folder is found once,
+// through the file rules' walk, and every page is written and removed relative to it.
 class PageFiles : public PageWriter {
  public:
   enum class Kind { kPng, kAns };
-  // `input` is the display file being read, which is never removed as an old page.
-  PageFiles(Kind kind, std::string folder, std::optional<FileId> input)
+  // `input` is the display file being read, which is never written or removed as a page.
+  PageFiles(Kind kind, RunFiles& files, std::string folder, FileId input)
       : extension_(kind == Kind::kPng ? ".png" : ".ans"),
         kind_(kind),
-        folder_(std::move(folder)),
+        files_(files),
+        folder_name_(std::move(folder)),
         input_(input) {}
 
   bool Write(const ScreenPage& page) override {
-    if (!folder_made_) {
-      if (UserFileError error; !MakeFolder(folder_, error)) {
-        Complain("cannot make the folder " + folder_ + ": " + error.Text());
+    const std::string name = PageName(page.number, extension_);
+    const std::string path = JoinPath(folder_name_, name);
+    if (!folder_) {
+      try {
+        const HostLocation at = files_.LocateHostPath(folder_name_, kOutput, LastLink::kFollow);
+        at.folder.MakeFolder(at.entry, kOutput, FileOp::kOpen);
+        try {
+          folder_ = Enter(at);
+        } catch (const RunError& error) {
+          Complain("cannot write " + path + ": " + Reason(error));
+          return false;
+        }
+      } catch (const RunError& error) {
+        Complain("cannot make the folder " + folder_name_ + ": " + Reason(error));
         return false;
       }
-      folder_made_ = true;
     }
-    const std::string path = JoinPath(folder_, PageName(page.number, extension_));
     const AnsiArt art = ToAnsiArt(page);
     std::string bytes;
     if (kind_ == Kind::kAns) {
@@ -155,21 +193,27 @@ class PageFiles : public PageWriter {
       Complain("cannot draw page " + std::to_string(page.number) + ": " + error);
       return false;
     }
-    PublishedFile file;
-    if (UserFileError error;
-        !file.Create(path, error) || !file.Write(bytes, error) || !file.Close(error)) {
-      Complain("cannot write " + path + ": " + error.Text());
+    try {
+      auto replacement = std::make_unique<FileReplacement>(
+          files_, LocateHostPath(*folder_, name, kOutput, LastLink::kFollow), kOutput);
+      HostFile file = replacement->TakeFile();
+      file.Write(bytes.data(), bytes.size());
+      file.Close();
+      pages_.emplace_back(path, std::move(replacement));
+    } catch (const RunError& error) {
+      Complain("cannot write " + path + ": " + Reason(error));
       return false;
     }
-    pages_.emplace_back(path, std::move(file));
     WarnIfCut(page, path);
     return true;
   }
 
   bool Finish() override {
-    for (auto& [path, file] : pages_) {
-      if (UserFileError error; !file.Commit(error)) {
-        Complain("cannot write " + path + ": " + error.Text());
+    for (auto& [path, page] : pages_) {
+      try {
+        page->Commit();
+      } catch (const RunError& error) {
+        Complain("cannot write " + path + ": " + Reason(error));
         return false;
       }
     }
@@ -177,58 +221,80 @@ class PageFiles : public PageWriter {
   }
 
  private:
+  // The folder at `at`, which must be one.
+  static HostFolder Enter(const HostLocation& at) {
+    std::string link;
+    std::uint32_t owner = 0;
+    std::optional<HostFolder> folder =
+        at.folder.Enter(at.entry, link, owner, kOutput, FileOp::kOpen);
+    // A link put there since the walk followed what was there is not followed now.
+    if (!folder) throw RunError{error_text::kPermissionDenied, {kOutput, FileOp::kOpen}};
+    return std::move(*folder);
+  }
+
   // Removes the regular files named as pages after `count` from the folder, if there is one.
   bool RemoveOldPages(int count) {
-    UserFileError error;
-    const std::optional<std::vector<std::string>> names = ListFolder(folder_, error);
-    if (!names) {
-      if (error.missing && !folder_made_) return true;
-      Complain("cannot read the folder " + folder_ + ": " + error.Text());
-      return false;
-    }
-    for (const std::string& name : *names) {
-      const std::optional<int> number = PageNumber(name, extension_);
-      if (!number || *number <= count) continue;
-      const std::string path = JoinPath(folder_, name);
-      const std::optional<FileId> page = RegularFileAt(path);
-      if (!page || page == input_) continue;
-      if (!RemoveFile(path, error)) {
-        Complain("cannot remove the old page " + path + ": " + error.Text());
-        return false;
+    try {
+      if (!folder_) {
+        const HostLocation at = files_.LocateHostPath(folder_name_, kOutput, LastLink::kFollow);
+        if (at.folder.Look(at.entry, kOutput, FileOp::kOpen).kind == PathInfo::Kind::kMissing) {
+          return true;
+        }
+        folder_ = Enter(at);
       }
+      for (const std::string& name : folder_->List(kOutput, FileOp::kRead)) {
+        const std::optional<int> number = PageNumber(name, extension_);
+        if (!number || *number <= count) continue;
+        const PathInfo page = folder_->Look(name, kOutput, FileOp::kRead);
+        if (page.kind != PathInfo::Kind::kRegular || page.id == input_) continue;
+        if (const int error_number = folder_->Remove(name); error_number != 0) {
+          Complain("cannot remove the old page " + JoinPath(folder_name_, name) + ": " +
+                   HostErrorMessage(error_number));
+          return false;
+        }
+      }
+    } catch (const RunError& error) {
+      Complain("cannot read the folder " + folder_name_ + ": " + Reason(error));
+      return false;
     }
     return true;
   }
 
   std::string_view extension_;
   Kind kind_;
-  std::string folder_;
-  std::optional<FileId> input_;
+  RunFiles& files_;
+  std::string folder_name_;
+  FileId input_;
   std::string date_ = LocalDate();
-  bool folder_made_ = false;
-  std::vector<std::pair<std::string, PublishedFile>> pages_;  // written, not yet in place
+  std::optional<HostFolder> folder_;  // once found; the pages below borrow it
+  // Written, not yet in place.
+  std::vector<std::pair<std::string, std::unique_ptr<FileReplacement>>> pages_;
 };
 
-// Writes the pages into one web page as each is complete, under a temporary name that is
-// put in place at the end. A file with nothing to show gives a page that says no board is
-// listed, so that the web never keeps showing the boards of an older bulletin.
+// Writes the pages into one web page as each is complete, as a copy that is put in place at
+// the end. A file with nothing to show gives a page that says no board is listed, so that
+// the web never keeps showing the boards of an older bulletin.
 class HtmlFile : public PageWriter {
  public:
-  // `input` is the display file being read, which must not be replaced by the page.
-  HtmlFile(std::string path, std::optional<FileId> input) : path_(std::move(path)), input_(input) {}
+  HtmlFile(RunFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
 
   bool Write(const ScreenPage& page) override {
     if (!Start()) return false;
-    if (!file_.Write(HtmlSection(page), error_)) return Fail();
+    if (!Put(HtmlSection(page))) return false;
     WarnIfCut(page, path_);
     return true;
   }
   bool Finish() override {
     if (!started_) {
-      if (!Start()) return false;
-      if (!file_.Write(HtmlNoBoards(), error_)) return Fail();
+      if (!Start() || !Put(HtmlNoBoards())) return false;
     }
-    if (!file_.Write(HtmlEnd(), error_) || !file_.Commit(error_)) return Fail();
+    if (!Put(HtmlEnd())) return false;
+    try {
+      file_->Close();
+      replacement_->Commit();
+    } catch (const RunError& error) {
+      return Fail(error);
+    }
     return true;
   }
 
@@ -236,23 +302,34 @@ class HtmlFile : public PageWriter {
   bool Start() {
     if (started_) return true;
     started_ = true;
-    if (input_ && IdOfPath(path_) == input_) {
-      Complain("cannot write " + path_ + ": it is the display file being shown");
-      return false;
+    try {
+      // The display file being read is one the files know: it is never replaced.
+      replacement_.emplace(files_, files_.LocateHostPath(path_, kOutput, LastLink::kFollow),
+                           kOutput);
+      file_.emplace(replacement_->TakeFile());
+    } catch (const RunError& error) {
+      return Fail(error);
     }
-    if (!file_.Create(path_, error_) || !file_.Write(HtmlStart(), error_)) return Fail();
+    return Put(HtmlStart());
+  }
+  bool Put(std::string_view bytes) {
+    try {
+      file_->Write(bytes.data(), bytes.size());
+    } catch (const RunError& error) {
+      return Fail(error);
+    }
     return true;
   }
-  bool Fail() {
-    Complain("cannot write " + path_ + ": " + error_.Text());
+  bool Fail(const RunError& error) {
+    Complain("cannot write " + path_ + ": " + Reason(error));
     return false;
   }
 
+  RunFiles& files_;
   std::string path_;
-  std::optional<FileId> input_;
-  UserFileError error_;
   bool started_ = false;
-  PublishedFile file_;
+  std::optional<FileReplacement> replacement_;
+  std::optional<HostFile> file_;  // closed before the replacement goes
 };
 
 // Reads `input` piece by piece into `output`. A file that holds nothing to show, no cell,
@@ -260,7 +337,7 @@ class HtmlFile : public PageWriter {
 // person looking at it on the terminal does, a job publishing its pages does not (an
 // empty bulletin, with no board to list, is no failure).
 template <typename Output>
-int Show(InputFile& input, const std::string& name, Output& output, bool note_nothing) {
+int Show(HostFile& input, const std::string& name, Output& output, bool note_nothing) {
   DisplayDecoder decoder;
   std::vector<Token> tokens;
   std::string piece(kPieceSize, '\0');
@@ -270,15 +347,16 @@ int Show(InputFile& input, const std::string& name, Output& output, bool note_no
     return output.Take(tokens);
   };
   while (true) {
-    UserFileError error;
-    const std::optional<std::size_t> got = input.Read(piece.data(), piece.size(), error);
-    if (!got) {
-      Complain("cannot read " + name + ": " + error.Text());
+    std::size_t got = 0;
+    try {
+      got = input.Read(piece.data(), piece.size());
+    } catch (const RunError& error) {
+      Complain("cannot read " + name + ": " + Reason(error));
       return kExitFailure;
     }
-    if (*got == 0) break;
+    if (got == 0) break;
     tokens.clear();
-    decoder.Feed(std::string_view(piece.data(), *got), tokens);
+    decoder.Feed(std::string_view(piece.data(), got), tokens);
     if (!take()) return kExitFailure;
   }
   tokens.clear();
@@ -321,10 +399,23 @@ int RunView(const std::vector<std::string>& args) {
     return kExitFailure;
   }
 
-  UserFileError open_error;
-  std::optional<InputFile> input = InputFile::Open(options->file, open_error);
-  if (!input) {
-    Complain("cannot open " + options->file + ": " + open_error.Text());
+  // The paths are as typed, and the files are found, read and written by the file rules a
+  // run follows: relative to open folders, a link followed only where nobody but the
+  // program's user or root could have made it, the display file refused unless a regular
+  // file, and every page and the web page replaced whole.
+  UseUtf8HostNames();
+  std::optional<RunFiles> files;
+  std::optional<HostFile> input;
+  try {
+    files.emplace();
+  } catch (const RunError& failure) {
+    Complain("cannot open the current folder: " + Reason(failure));
+    return kExitFailure;
+  }
+  try {
+    input.emplace(files->OpenHostInput(options->file, kInput));
+  } catch (const RunError& failure) {
+    Complain("cannot open " + options->file + ": " + Reason(failure));
     return kExitFailure;
   }
   switch (options->output) {
@@ -334,15 +425,15 @@ int RunView(const std::vector<std::string>& args) {
     }
     case ViewOptions::Output::kPng:
     case ViewOptions::Output::kAns: {
-      PageFiles files(options->output == ViewOptions::Output::kPng ? PageFiles::Kind::kPng
+      PageFiles pages(options->output == ViewOptions::Output::kPng ? PageFiles::Kind::kPng
                                                                    : PageFiles::Kind::kAns,
-                      options->target, input->Id());
-      PageOutput output(files);
+                      *files, options->target, input->Id());
+      PageOutput output(pages);
       return Show(*input, options->file, output, false);
     }
     case ViewOptions::Output::kHtml: {
-      HtmlFile file(options->target, input->Id());
-      PageOutput output(file);
+      HtmlFile page(*files, options->target);
+      PageOutput output(page);
       return Show(*input, options->file, output, false);
     }
   }

@@ -128,7 +128,7 @@ TEST(ViewE2eTest, BadInput) {
        {"NOPE.BBS"},
        1,
        "pelmar-view: cannot open NOPE.BBS: No such file or directory\n"},
-      {"folder", {"FOLDER.BBS"}, 1, "pelmar-view: cannot read FOLDER.BBS: Is a directory\n"},
+      {"folder", {"FOLDER.BBS"}, 1, "pelmar-view: cannot open FOLDER.BBS: it is a folder\n"},
       {"unknown option",
        {"--colour", "SUPPORT.BBS"},
        2,
@@ -148,13 +148,13 @@ TEST(ViewE2eTest, BadInput) {
 }
 
 TEST(ViewE2eTest, UnreadableFile) {
-  // A folder opens but cannot be read, whoever runs the test; a file without read
-  // permission is unreadable only to a user other than root.
+  // A folder is refused, whoever runs the test; a file without read permission is
+  // unreadable only to a user other than root.
   ScopedTempDir dir;
   ASSERT_EQ(mkdir("PAGES.BBS", 0777), 0);
   testing::ViewRun run = RunViewer({"PAGES.BBS"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "pelmar-view: cannot read PAGES.BBS: Is a directory\n");
+  EXPECT_EQ(run.err, "pelmar-view: cannot open PAGES.BBS: it is a folder\n");
   EXPECT_EQ(run.out, "");
 
   if (geteuid() == 0) return;
@@ -494,11 +494,11 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {}},
       {"display file is a folder, ans",
        {"--ans", "out", "FOLDER.BBS"},
-       "cannot read FOLDER.BBS: Is a directory",
+       "cannot open FOLDER.BBS: it is a folder",
        {}},
       {"display file is a folder, html",
        {"--html", "out.html", "FOLDER.BBS"},
-       "cannot read FOLDER.BBS: Is a directory",
+       "cannot open FOLDER.BBS: it is a folder",
        {}},
       {"ans folder inside a file",
        {"--ans", "SUPPORT.BBS/out", "SUPPORT.BBS"},
@@ -518,7 +518,7 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {}},
       {"html file name taken by a folder",
        {"--html", "FOLDER.BBS", "SUPPORT.BBS"},
-       "cannot write FOLDER.BBS: Is a directory",
+       "cannot write FOLDER.BBS: it is a folder",
        {}},
       {"html over the display file itself",
        {"--html", "./SUPPORT.BBS", "SUPPORT.BBS"},
@@ -530,7 +530,7 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {}},
       {"ans page name taken by a folder",
        {"--ans", "pages", "SUPPORT.BBS"},
-       "cannot write pages/page-01.ans: Is a directory",
+       "cannot write pages/page-01.ans: it is a folder",
        {}},
       {"html file too large",
        {"--html", "out.html", "SUPPORT.BBS"},
