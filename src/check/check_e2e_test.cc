@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/boards.h"
+#include "testing/nobody.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
@@ -497,6 +501,72 @@ TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
                                 (c.note.empty() ? "" : "pelmar-check: " + c.note + "\n"));
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(Snapshot("check"), before);
+  }
+}
+
+// The outputs are looked at through the walk a run takes to write them and judged as the
+// run judges them: where a run refuses one, the check refuses it with the same report, and
+// where the run writes it, the check says whether it is there.
+TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
+  const std::string board = Board("Only Board", "212-555-0101");
+  const struct {
+    const char* name;
+    std::string config;
+    std::function<void()> make;  // in the folder, after PELMAR.CFG and BOARDS.LST
+    bool root_and_nobody = false;
+  } cases[] = {
+      {"the board list is the display file", DosLines({"SUPPORT.BBS", "SUPPORT", "0"}),
+       [&] { WriteFile("SUPPORT.BBS", DosLines({board})); }},
+      {"the board list is a second name of OUTPLM.BAK", DosLines({"BOARDS.LST", "SUPPORT", "0"}),
+       [] { ASSERT_EQ(link("BOARDS.LST", "OUTPLM.BAK"), 0); }},
+      {"a folder in place of the display file", DosLines({"BOARDS.LST", "SUPPORT", "0"}),
+       [] { std::filesystem::create_directory("SUPPORT.BBS"); }},
+      {"a folder in place of OUTPLM.BAK", DosLines({"BOARDS.LST", "SUPPORT", "0"}),
+       [] { std::filesystem::create_directory("OUTPLM.BAK"); }},
+      {"the display file as another user's link to a file of root's",
+       DosLines({"BOARDS.LST", "SUPPORT", "0"}),
+       [] {
+         WriteFile("../VICTIM", "root's own file\n");
+         ASSERT_EQ(chmod("../VICTIM", 0600), 0);
+         ASSERT_EQ(chmod(".", 01777), 0);
+         ASSERT_EQ(symlink("../VICTIM", "SUPPORT.BBS"), 0);
+         ASSERT_EQ(lchown("SUPPORT.BBS", testing::kNobody, testing::kNobody), 0);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root_and_nobody && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root (a link of user nobody's)\n";
+      continue;
+    }
+    ScopedTempDir dir;
+      for (const int i : {0, 1}) {
+      const std::string folder = i == 0 ? "run" : "check";
+      std::filesystem::create_directory(folder);
+      std::filesystem::current_path(folder);
+      WriteFile("PELMAR.CFG", c.config);
+      WriteFile("BOARDS.LST", DosLines({board}));
+      c.make();
+      std::filesystem::current_path("..");
+    }
+    const auto before = Snapshot("check");
+    std::filesystem::current_path("run");
+    RunResult run = testing::RunPelmar();
+    std::filesystem::current_path("..");
+    ASSERT_EQ(run.exit_code, 1) << run.output;
+    const std::string report = run.output.substr(
+        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+
+    RunResult check = Check({"check"});
+
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n");
+    EXPECT_EQ(check.output, "");
+    EXPECT_EQ(Snapshot("check"), before);
+    if (c.root_and_nobody) {
+      EXPECT_EQ(ReadFile("VICTIM"), "root's own file\n");
+    }
   }
 }
 
