@@ -160,5 +160,62 @@ TEST(WindowsCheckTest, AFolderBeyondAsciiIsEnteredAndNamedInUtf8) {
       << missing.errors;
 }
 
+// pelmar-check.exe looks at the outputs through the walk pelmar.exe takes to write them:
+// what the run refuses, the check refuses with the same report, and a display file that is
+// there is one that a run replaces.
+TEST(WindowsCheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
+  const std::string board = *ReadFile(SourceFile("example/BOARDS.LST"));
+  const std::string config = *ReadFile(SourceFile("example/PELMAR.CFG"));
+  const struct {
+    const char* label;
+    std::string config;
+    bool (*make)();
+  } cases[] = {
+      {"the board list is the display file", testing::DosLines({"SUPPORT.BBS", "SUPPORT", "0"}),
+       [] { return CopyFileW(L"BOARDS.LST", L"SUPPORT.BBS", FALSE) != 0; }},
+      {"the board list is a second name of OUTPLM.BAK", config,
+       [] { return CreateHardLinkW(L"OUTPLM.BAK", L"BOARDS.LST", nullptr) != 0; }},
+      {"a folder in place of the display file", config,
+       [] { return CreateDirectoryW(L"SUPPORT.BBS", nullptr) != 0; }},
+      {"a folder in place of OUTPLM.BAK", config,
+       [] { return CreateDirectoryW(L"OUTPLM.BAK", nullptr) != 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    for (const char* folder : {"run", "check"}) {
+      ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+      ASSERT_TRUE(SetCurrentDirectoryA(folder));
+      WriteFile("PELMAR.CFG", c.config);
+      WriteFile("BOARDS.LST", board);
+      ASSERT_TRUE(c.make());
+      ASSERT_TRUE(SetCurrentDirectoryA(".."));
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA("run"));
+    const testing::RunResult run = testing::RunPelmar();
+    ASSERT_TRUE(SetCurrentDirectoryA(".."));
+    ASSERT_EQ(run.exit_code, 1) << run.output;
+    // The report after the title, without the CR LF around it.
+    const std::string report = run.output.substr(
+        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+
+    const testing::RunResult check = RunCommandLine("pelmar-check.exe", {"check"});
+
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.output, "");
+    EXPECT_TRUE(check.errors.starts_with("pelmar-check: " + report)) << check.errors;
+  }
+
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", config);
+  WriteFile("BOARDS.LST", board);
+  ASSERT_EQ(testing::RunPelmar().exit_code, 0);
+  const testing::RunResult check = RunCommandLine("pelmar-check.exe", {});
+  EXPECT_NE(check.output.find("display file: SUPPORT.BBS (the file "), std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find("SUPPORT.BBS, which a run replaces)"), std::string::npos)
+      << check.output;
+}
+
 }  // namespace
 }  // namespace pelmar
