@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name(reinterpret_cast<const char*>(data), size);
   DosPath path;
   try {
-    path = pelmar::ParseDosName(name, kRole);
+    path = pelmar::ParseDosName(name, kRole, pelmar::HostDrives{});
   } catch (const RunError& error) {
     FUZZ_CHECK(error.place.file == kRole && error.place.op == FileOp::kName,
                "the place names the file and its name");
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                error.text);
     bool also_refused = false;
     try {
-      pelmar::ParseDosName(Upper(name), kRole);
+      pelmar::ParseDosName(Upper(name), kRole, pelmar::HostDrives{});
     } catch (const RunError& upper_error) {
       also_refused = upper_error.text == error.text;
     }
@@ -118,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckAccepted(name, path);
 
-  const DosPath upper = pelmar::ParseDosName(Upper(name), kRole);
+  const DosPath upper = pelmar::ParseDosName(Upper(name), kRole, pelmar::HostDrives{});
   FUZZ_CHECK(upper.absolute == path.absolute && upper.components == path.components,
              "the case of letters makes no difference");
   const std::string joined = Join(path);
   if (joined.size() <= 129) {
-    const DosPath again = pelmar::ParseDosName(joined, kRole);
+    const DosPath again = pelmar::ParseDosName(joined, kRole, pelmar::HostDrives{});
     FUZZ_CHECK(again.absolute == path.absolute && again.components == path.components,
                "a taken name taken again is the same: " + joined);
   }

@@ -116,7 +116,8 @@ std::vector<std::string_view> DisplayLines(std::string_view display) {
 // The board list the run read: BOARDS.LST or PELMAR.CFG, under any name that stands for them.
 std::optional<std::string> BoardListRead(const std::string& name, const std::string& config,
                                          const std::string& boards) {
-  const pelmar::DosPath path = pelmar::ParseDosName(name, pelmar::FileRole::kBoardList);
+  const pelmar::DosPath path =
+      pelmar::ParseDosName(name, pelmar::FileRole::kBoardList, pelmar::HostDrives{});
   if (path.absolute || path.components.size() != 1) return std::nullopt;
   if (path.components[0] == "BOARDS.LST") return boards;
   if (path.components[0] == "PELMAR.CFG") return config;

@@ -253,13 +253,13 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
               Cp437Text(board_file) + ", " + LineEndsText(line_ends) + ")");
-  if (const std::string note = DosNameNote(config.board_list); !note.empty()) {
+  if (const std::string note = DosNameNote(config.board_list, DrivesOfHost()); !note.empty()) {
     report.Line("              " + Cp437Text(note));
   }
   report.Line("display file: " + Cp437Text(display_name) +
               (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
                               : " (a new file " + Cp437Text(display_file) + ")"));
-  if (const std::string note = DosNameNote(display_name); !note.empty()) {
+  if (const std::string note = DosNameNote(display_name, DrivesOfHost()); !note.empty()) {
     report.Line("              " + Cp437Text(note));
   }
   report.Line("areas:        " + AreasText(config.area_list));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <optional>
 
 #include "host/host_file.h"
 
@@ -19,73 +20,69 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
   throw RunError{text, {role, FileOp::kName}};
 }
 
-// Rejects the name with `text`, saying why in `note` when there is one.
-[[noreturn]] void RejectSaying(ErrorText text, FileRole role, std::string* note, std::string why) {
-  if (note != nullptr) *note = std::move(why);
-  Reject(text, role);
-}
-
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// Rejects a part of a name that holds a character no DOS name may. `written` is the part as
-// written, for `note`.
-void RefuseCharacters(std::string_view part, std::string_view written, FileRole role,
-                      std::string* note) {
+// Why the rules reject a name: the error text and what the sysop is told.
+struct Rejection {
+  ErrorText text;
+  std::string why;
+};
+
+// A part of a name that holds a character no DOS name may is rejected. `written` is the
+// part as written, for the note.
+std::optional<Rejection> RefuseCharacters(std::string_view part, std::string_view written) {
   for (char c : part) {
     if (static_cast<unsigned char>(c) < 32 ||
         kRejectedCharacters.find(c) != std::string_view::npos) {
-      RejectSaying(error_text::kBadFileName, role, note,
-                   Quoted(written) + " holds " +
-                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
-                                                           : Quoted(std::string(1, c))) +
-                       ", which no DOS name may");
+      return Rejection{error_text::kBadFileName,
+                       Quoted(written) + " holds " +
+                           (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
+                                                               : Quoted(std::string(1, c))) +
+                           ", which no DOS name may"};
     }
   }
+  return std::nullopt;
 }
 
 // Fits one component to 8.3: "SUPPORTERS" becomes "SUPPORTE.RS", "README.TEXT" becomes
 // "README.TEX", "NAME." becomes "NAME"; "LONGNAMES.TXT" (two dots once fitted) and ".BBS"
-// (no base part) are rejected. `written` is the component as written, for `note`.
-std::string FitComponent(std::string component, std::string_view written, FileRole role,
-                         std::string* note) {
-  RefuseCharacters(component, written, role, note);
+// (no base part) are rejected. `written` is the component as written; `note` gets how the
+// component is read where the rules change it beyond its case, unless it holds a note.
+std::optional<Rejection> FitComponent(std::string& component, std::string_view written,
+                                      std::string& note) {
+  if (std::optional<Rejection> refused = RefuseCharacters(component, written)) return refused;
   const std::string as_written = component;
   std::size_t dot = component.find('.');
   if (std::min(dot, component.size()) > kMaxBaseLength) {
     component.insert(kMaxBaseLength, 1, '.');
     dot = kMaxBaseLength;
   }
-  if (dot == std::string::npos) {
-    if (component.empty()) Reject(error_text::kBadFileName, role);
-    return component;
-  }
-  if (dot == 0) {
-    RejectSaying(error_text::kBadFileName, role, note,
-                 Quoted(written) + " has no name before its \".\"");
-  }
+  if (dot == std::string::npos) return std::nullopt;
+  if (dot == 0)
+    return Rejection{error_text::kBadFileName, Quoted(written) + " has no name before its \".\""};
   if (component.find('.', dot + 1) != std::string::npos) {
-    RejectSaying(error_text::kBadFileName, role, note,
-                 Quoted(written) + (as_written.size() == component.size()
-                                        ? " has two \".\""
-                                        : " is not an 8.3 name: its first eight letters and the "
-                                          "rest give a name with two \".\""));
+    return Rejection{error_text::kBadFileName,
+                     Quoted(written) + (as_written.size() == component.size()
+                                            ? " has two \".\""
+                                            : " is not an 8.3 name: its first eight letters and "
+                                              "the rest give a name with two \".\"")};
   }
-  std::size_t extension = component.size() - dot - 1;
+  const std::size_t extension = component.size() - dot - 1;
   if (extension == 0) {
     component.erase(dot);
   } else if (extension > kMaxExtensionLength) {
     component.erase(dot + 1 + kMaxExtensionLength);
   }
-  if (note != nullptr && note->empty() && component != as_written && extension > 0) {
-    *note = Quoted(written) + " is not an 8.3 name and is read as " + Quoted(component);
+  if (note.empty() && component != as_written && extension > 0) {
+    note = Quoted(written) + " is not an 8.3 name and is read as " + Quoted(component);
   }
-  return component;
+  return std::nullopt;
 }
 
 // Takes the server and the share of the \\server\share name `name` into `path`, as written:
-// they are names of the network, which the 8.3 rules do not fit. Returns how much of the
-// name they take, up to the separator after the share.
-std::size_t TakeShare(std::string_view name, DosPath& path, FileRole role, std::string* note) {
+// they are names of the network, which the 8.3 rules do not fit. `taken` gets how much of
+// the name they take, up to the separator after the share.
+std::optional<Rejection> TakeShare(std::string_view name, DosPath& path, std::size_t& taken) {
   // The separator before each: the second of the two that start the name, and the one
   // after the server.
   std::string_view rest = name.substr(1);
@@ -94,31 +91,32 @@ std::size_t TakeShare(std::string_view name, DosPath& path, FileRole role, std::
     const std::size_t end = std::min(rest.size(), rest.find_first_of("\\/"));
     const std::string_view written = rest.substr(0, end);
     if (written.empty()) {
-      RejectSaying(error_text::kBadFileName, role, note,
-                   part == &path.server ? "the name has no server after its \"\\\\\""
-                                        : "the name has no share after its server");
+      return Rejection{error_text::kBadFileName, part == &path.server
+                                                     ? "the name has no server after its \"\\\\\""
+                                                     : "the name has no share after its server"};
     }
     if (written == "." || written == "..") {
-      RejectSaying(error_text::kBadFileName, role, note,
-                   Quoted(written) + " is not the name of a server or a share");
+      return Rejection{error_text::kBadFileName,
+                       Quoted(written) + " is not the name of a server or a share"};
     }
-    RefuseCharacters(written, written, role, note);
+    if (std::optional<Rejection> refused = RefuseCharacters(written, written)) return refused;
     *part = std::string(written);
     rest.remove_prefix(end);
   }
   if (rest.empty() || rest == "\\" || rest == "/") {
-    RejectSaying(error_text::kBadFileName, role, note, "the name names a share, not a file");
+    return Rejection{error_text::kBadFileName, "the name names a share, not a file"};
   }
-  return name.size() - rest.size();
+  taken = name.size() - rest.size();
+  return std::nullopt;
 }
 
-}  // namespace
-
-DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
-  if (name.empty()) RejectSaying(error_text::kBadFileNameOrNumber, role, note, "the name is empty");
+// The rules' reading of `name`, or why they reject it.
+std::optional<Rejection> Read(std::string_view name, const HostDrives& drives, DosPath& path,
+                              std::string& note) {
+  if (name.empty()) return Rejection{error_text::kBadFileNameOrNumber, "the name is empty"};
   if (name.size() > kMaxNameLength) {
-    RejectSaying(error_text::kBadFileName, role, note,
-                 "the name is longer than " + std::to_string(kMaxNameLength) + " characters");
+    return Rejection{error_text::kBadFileName,
+                     "the name is longer than " + std::to_string(kMaxNameLength) + " characters"};
   }
 
   std::string text(name);
@@ -126,21 +124,23 @@ DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   });
 
-  DosPath path;
   std::string_view rest = text;
-  if (HostHasDrives() && rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
-    rest.remove_prefix(TakeShare(name, path, role, note));
+  if (drives.drives_and_shares && rest.size() >= 2 && IsSeparator(rest[0]) &&
+      IsSeparator(rest[1])) {
+    std::size_t taken = 0;
+    if (std::optional<Rejection> refused = TakeShare(name, path, taken)) return refused;
+    rest.remove_prefix(taken);
   } else if (rest.size() >= 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z') {
     // A host without drives of its own has C: alone, its own file system.
     const char drive = rest[0];
-    if (!DriveExists(drive)) {
-      RejectSaying(error_text::kDeviceUnavailable, role, note,
-                   "there is no drive " + std::string(rest.substr(0, 2)) +
-                       (HostHasDrives() ? "" : " (C: is the one drive)"));
+    if (!drives.Has(drive)) {
+      return Rejection{error_text::kDeviceUnavailable,
+                       "there is no drive " + std::string(rest.substr(0, 2)) +
+                           (drives.drives_and_shares ? "" : " (C: is the one drive)")};
     }
     rest.remove_prefix(2);
     // A run has a current folder on its own drive alone: on another, "D:" is its root.
-    if (drive != CurrentDrive()) {
+    if (drive != drives.current) {
       path.drive = drive;
       path.absolute = true;
     }
@@ -155,8 +155,8 @@ DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
     std::string_view component = rest.substr(0, end);
     const std::string_view written = name.substr(name.size() - rest.size(), end);
     if (component.empty()) {
-      RejectSaying(error_text::kBadFileName, role, note,
-                   "the name has an empty part (two separators in a row, or one at an end)");
+      return Rejection{error_text::kBadFileName,
+                       "the name has an empty part (two separators in a row, or one at an end)"};
     }
     if (component == "..") {
       if (!path.components.empty() && path.components.back() != "..") {
@@ -165,26 +165,57 @@ DosPath ParseDosName(std::string_view name, FileRole role, std::string* note) {
         path.components.emplace_back("..");
       }
     } else if (component != ".") {
-      path.components.push_back(FitComponent(std::string(component), written, role, note));
+      std::string fitted(component);
+      if (std::optional<Rejection> refused = FitComponent(fitted, written, note)) return refused;
+      path.components.push_back(std::move(fitted));
     }
     if (end == rest.size()) break;
     rest.remove_prefix(end + 1);
   }
   // A name that resolves to a directory of its own ("." or "A\..") names no file.
   if (path.components.empty() || path.components.back() == "..") {
-    RejectSaying(error_text::kBadFileName, role, note, "the name names a folder, not a file");
+    return Rejection{error_text::kBadFileName, "the name names a folder, not a file"};
   }
-  return path;
+  return std::nullopt;
 }
 
-std::string DosNameNote(std::string_view name) {
-  std::string note;
-  try {
-    ParseDosName(name, FileRole::kNone, &note);
-  } catch (const RunError&) {
-    // The note says why.
+}  // namespace
+
+bool HostDrives::Has(char letter) const {
+  return letter >= 'A' && letter <= 'Z' && (present & (std::uint32_t{1} << (letter - 'A'))) != 0;
+}
+
+HostDrives DrivesOfHost() {
+  HostDrives drives;
+  drives.drives_and_shares = HostHasDrives();
+  drives.present = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (DriveExists(letter)) drives.present |= std::uint32_t{1} << (letter - 'A');
   }
-  return note;
+  drives.current = CurrentDrive();
+  return drives;
+}
+
+DosNameReading ReadDosName(std::string_view name, const HostDrives& drives) {
+  DosNameReading reading;
+  DosPath path;
+  if (std::optional<Rejection> refused = Read(name, drives, path, reading.note)) {
+    reading.error = refused->text;
+    reading.note = std::move(refused->why);
+  } else {
+    reading.path = std::move(path);
+  }
+  return reading;
+}
+
+DosPath ParseDosName(std::string_view name, FileRole role, const HostDrives& drives) {
+  DosNameReading reading = ReadDosName(name, drives);
+  if (!reading.path) Reject(reading.error, role);
+  return std::move(*reading.path);
+}
+
+std::string DosNameNote(std::string_view name, const HostDrives& drives) {
+  return ReadDosName(name, drives).note;
 }
 
 namespace {
@@ -266,7 +297,7 @@ bool IsHostSeparator(char c) { return c == '/' || (HostHasDrives() && c == '\\')
 
 HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
                     DirectoryListings* listings) {
-  const DosPath dos = ParseDosName(name, role);
+  const DosPath dos = ParseDosName(name, role, DrivesOfHost());
   std::deque<Step> steps;
   for (const std::string& component : dos.components) steps.push_back({component, true});
   HostFolder at = start.Borrow();

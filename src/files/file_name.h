@@ -2,6 +2,8 @@
 #ifndef PELMAR_FILES_FILE_NAME_H_
 #define PELMAR_FILES_FILE_NAME_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,20 +31,43 @@ struct DosPath {
 // The longest name a run accepts, as written.
 inline constexpr std::size_t kMaxNameLength = 129;
 
-// Applies the DOS rules to a name as written. On a host with shares, a name that starts
-// with two separators is a \\server\share name: the server and the share are taken as
-// written, and the 8.3 rules apply to what follows them. Throws RunError with place
-// {role, name}: "Bad file name or number" for an empty name, "Bad file name" for one the
-// rules reject, "Device unavailable" for a drive the host does not have (on a host without
-// drives, any but C:). With `note`, says there why a name was rejected, or how the first
-// part that the rules changed beyond its case was read.
-DosPath ParseDosName(std::string_view name, FileRole role, std::string* note = nullptr);
+// What the DOS rules need of the host: whether it has drives and shares of its own
+// (Windows), which drives are there, and the current directory's. The defaults are a host
+// without drives, whose one drive C: is the root of its file system.
+struct HostDrives {
+  bool drives_and_shares = false;
+  std::uint32_t present = std::uint32_t{1} << ('C' - 'A');  // one bit a letter, A first
+  char current = 'C';                                       // 0 for a folder of a share
+  bool Has(char letter) const;
+};
 
-// How the name `name` is read, for a sysop who wonders why a run did not find or take it:
-// why the DOS rules reject it (`"my-boards.txt" is not an 8.3 name: ...`), or how the first
-// of its parts that they change beyond upper case is read (`"bulletin-lists" is not an 8.3
-// name and is read as "BULLETIN.-LI"`). Empty for a name taken as written.
-std::string DosNameNote(std::string_view name);
+// The host's drives as they are now.
+HostDrives DrivesOfHost();
+
+// How the DOS rules read a name as written.
+struct DosNameReading {
+  std::optional<DosPath> path;  // nothing when they reject it
+  // Why they reject it: "Bad file name or number" for an empty name, "Bad file name" for
+  // one the rules reject, "Device unavailable" for a drive the host does not have (on a
+  // host without drives, any but C:).
+  ErrorText error = error_text::kBadFileName;
+  // For a sysop who wonders why a run did not find or take the name: why the rules reject
+  // it (`"my-boards.txt" is not an 8.3 name: ...`), or how the first of its parts that they
+  // change beyond upper case is read (`"bulletin-lists" is not an 8.3 name and is read as
+  // "BULLETIN.-LI"`). Empty for a name taken as written.
+  std::string note;
+};
+
+// Applies the DOS rules to a name as written, on a host with `drives`. On a host with
+// shares, a name that starts with two separators is a \\server\share name: the server and
+// the share are taken as written, and the 8.3 rules apply to what follows them.
+DosNameReading ReadDosName(std::string_view name, const HostDrives& drives);
+
+// The same, throwing RunError with the error at {role, kName} where the rules reject it.
+DosPath ParseDosName(std::string_view name, FileRole role, const HostDrives& drives);
+
+// ReadDosName(name, drives).note.
+std::string DosNameNote(std::string_view name, const HostDrives& drives);
 
 // Where a name leads on the host.
 struct HostLocation {

@@ -15,6 +15,48 @@ using testing::DosNameText;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
+// The rules ask nothing of the host: the drives a host has are a value, so the rules of a
+// host with drives and shares are read here on any host.
+TEST(FileNameTest, DrivesAndSharesAreThoseOfTheHostGiven) {
+  const auto drives = [](std::string_view letters, char current) {
+    HostDrives world;
+    world.drives_and_shares = true;
+    world.present = 0;
+    for (char letter : letters) world.present |= std::uint32_t{1} << (letter - 'A');
+    world.current = current;
+    return world;
+  };
+  const HostDrives on_c = drives("CD", 'C');
+  const HostDrives on_share = drives("CD", 0);
+  const HostDrives without = HostDrives{};
+  const struct {
+    const char* label;
+    std::string name;
+    HostDrives world;
+    std::string expected;
+    std::string note;
+  } cases[] = {
+      {"the current drive", "C:B.LST", on_c, "B.LST", ""},
+      {"the current drive's root", "c:\\LISTS\\B.LST", on_c, "\\LISTS\\B.LST", ""},
+      {"another drive's root, with its \\", "D:\\B.LST", on_c, "D:\\B.LST", ""},
+      {"another drive, without its \\", "d:lists\\b.lst", on_c, "D:\\LISTS\\B.LST", ""},
+      {"a drive that is not there", "Q:\\B.LST", on_c, "error: Device unavailable",
+       "there is no drive Q:"},
+      {"C: from a folder of a share", "C:B.LST", on_share, "C:\\B.LST", ""},
+      {"a share", "\\\\Server\\Share\\lists\\b.lst", on_c, "\\\\Server\\Share\\LISTS\\B.LST", ""},
+      {"a share's root alone", "\\\\S\\SH", on_c, "error: Bad file name",
+       "the name names a share, not a file"},
+      {"no drive but C:", "D:\\B.LST", without, "error: Device unavailable",
+       "there is no drive D: (C: is the one drive)"},
+      {"no shares", "\\\\S\\SH\\B.LST", without, "error: Bad file name",
+       "the name has an empty part (two separators in a row, or one at an end)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosNameText(c.name, c.world), c.expected) << c.label;
+    EXPECT_EQ(DosNameNote(c.name, c.world), c.note) << c.label;
+  }
+}
+
 TEST(FileNameTest, AppliesTheDosRules) {
   const struct {
     std::string name;
@@ -99,7 +141,7 @@ TEST(FileNameTest, NotesSayHowANameWasRead) {
       {"", "the name is empty"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosNameNote(c.name), c.note) << "name '" << c.name << "'";
+    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost()), c.note) << "name '" << c.name << "'";
   }
 }
 

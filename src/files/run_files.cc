@@ -112,7 +112,7 @@ HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink las
 
 RunFiles::Subject RunFiles::Describe(FileRole role) const {
   Subject subject = subjects_[static_cast<std::size_t>(role)];
-  if (!subject.name.empty()) subject.note = DosNameNote(subject.name);
+  if (!subject.name.empty()) subject.note = DosNameNote(subject.name, DrivesOfHost());
   return subject;
 }
 

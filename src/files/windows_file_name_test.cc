@@ -64,7 +64,8 @@ TEST(WindowsFileNameTest, ADriveLetterIsThatDrive) {
   for (const auto& c : cases) {
     EXPECT_EQ(DosNameText(c.name), c.expected) << "name '" << c.name << "'";
   }
-  EXPECT_EQ(DosNameNote(missing + ":\\B.LST"), "there is no drive " + missing + ":");
+  EXPECT_EQ(DosNameNote(missing + ":\\B.LST", DrivesOfHost()),
+            "there is no drive " + missing + ":");
 }
 
 TEST(WindowsFileNameTest, AShareNameKeepsItsServerAndShareAsWritten) {
@@ -129,7 +130,7 @@ TEST(WindowsFileNameTest, NotesSayWhatIsWrongWithAShareName) {
       {"\\\\S\\A+B\\X", "\"A+B\" holds \"+\", which no DOS name may"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosNameNote(c.name), c.note) << "name '" << c.name << "'";
+    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost()), c.note) << "name '" << c.name << "'";
   }
 }
 

@@ -13,10 +13,10 @@ namespace pelmar::testing {
 
 // `name` after the DOS rules, written back with "\" separators after its drive
 // ("D:\LISTS\B.LST") or share ("\\server\share\B.LST"), if it has one of its own; or
-// "error: " and the error text. An error is expected where a name is turned into a path.
-inline std::string DosNameText(std::string_view name) {
+// "error: " and the error text, on a host with `drives` (by default this one's).
+inline std::string DosNameText(std::string_view name, const HostDrives& drives = DrivesOfHost()) {
   try {
-    const DosPath path = ParseDosName(name, FileRole::kBoardList);
+    const DosPath path = ParseDosName(name, FileRole::kBoardList, drives);
     std::string text;
     if (!path.server.empty()) text = "\\\\" + path.server + "\\" + path.share;
     if (path.drive != 0) text = std::string(1, path.drive) + ":";
