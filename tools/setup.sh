@@ -16,8 +16,8 @@
 #              zip for the Windows zip and unzip for its test
 # When packages are missing and this runs as root with apt-get, it installs them
 # (`apt-get update` once, then one install without recommended packages) and says so in
-# one line. Otherwise it names them all, with the command that installs them, and ends
-# with exit code 1.
+# one line. Otherwise it names them all, with the command that installs them (the one root
+# runs, or its sudo form where sudo is installed), and ends with exit code 1.
 set -u
 
 group_packages() {
@@ -96,7 +96,13 @@ list_missing
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-  echo "pelmar: missing Debian packages: ${missing[*]}; install them with: sudo apt-get install ${missing[*]}"
+  # The command that root runs; through sudo only where there is a sudo to run it.
+  install="apt-get install --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+    echo "pelmar: missing Debian packages: ${missing[*]}; install them with: sudo $install"
+  else
+    echo "pelmar: missing Debian packages: ${missing[*]}; install them as root with: $install"
+  fi
   exit 1
 fi
 

@@ -42,6 +42,11 @@ cat >"$tmp/stand-ins/id" <<'EOF'
 #!/bin/sh
 cat "$FAKE/uid"
 EOF
+cat >"$tmp/stand-ins/sudo" <<'EOF'
+#!/bin/sh
+echo "sudo is not to be run" >&2
+exit 1
+EOF
 chmod +x "$tmp"/stand-ins/*
 for tool in cut sed head tail mktemp rm cat grep; do
   ln -s "$(command -v "$tool")" "$tmp/stand-ins/$tool"
@@ -76,18 +81,23 @@ check() {
 build='g++ cmake ninja-build make'
 check all-there 1000 '' "$build" build 0 '' ''
 check user-told-all-at-once 1000 'apt-get apt-cache' 'g++ make' 'build images bench' 1 \
-  'pelmar: missing Debian packages: cmake ninja-build libansilove-dev libpng-dev mawk; install them with: sudo apt-get install cmake ninja-build libansilove-dev libpng-dev mawk' ''
+  'pelmar: missing Debian packages: cmake ninja-build libansilove-dev libpng-dev mawk; install them as root with: apt-get install --no-install-recommends cmake ninja-build libansilove-dev libpng-dev mawk' ''
+# The sudo form only where sudo is installed.
+check user-with-sudo 1000 'apt-get apt-cache sudo' 'g++ make' 'build bench' 1 \
+  'pelmar: missing Debian packages: cmake ninja-build mawk; install them with: sudo apt-get install --no-install-recommends cmake ninja-build mawk' ''
+check root-with-sudo-without-apt-get 0 'sudo' "$build" bench 1 \
+  'pelmar: missing Debian packages: mawk; install them as root with: apt-get install --no-install-recommends mawk' ''
 check root-installs 0 'apt-get apt-cache' "$build" 'build packaging' 0 \
   'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): dpkg-dev file lintian systemd' \
   'interactive update | noninteractive install -y --no-install-recommends dpkg-dev file lintian systemd'
 check root-without-apt-get 0 '' "$build" packaging 1 \
-  'pelmar: missing Debian packages: dpkg-dev file lintian systemd; install them with: sudo apt-get install dpkg-dev file lintian systemd' ''
+  'pelmar: missing Debian packages: dpkg-dev file lintian systemd; install them as root with: apt-get install --no-install-recommends dpkg-dev file lintian systemd' ''
 check apt-get-fails 0 'apt-get apt-cache' "$build" bench 1 \
   'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): mawk | E: Unable to locate package | pelmar: apt-get update failed; the whole log is TMP/pelmar-setup-XXXXXX' \
   'interactive update'
 # The libFuzzer runtime of the clang that is there, or else of the one apt-get would bring.
 check runtime-of-installed-clang 1000 'clang apt-cache' "$build clang" fuzzing 1 \
-  'pelmar: missing Debian packages: libclang-rt-16-dev; install them with: sudo apt-get install libclang-rt-16-dev' ''
+  'pelmar: missing Debian packages: libclang-rt-16-dev; install them as root with: apt-get install --no-install-recommends libclang-rt-16-dev' ''
 check runtime-of-clang-to-come 0 'apt-get apt-cache' "$build" fuzzing 0 \
   'pelmar: installing the missing Debian packages (apt-get update, then apt-get install --no-install-recommends): clang libclang-rt-19-dev' \
   'interactive update | noninteractive install -y --no-install-recommends clang libclang-rt-19-dev'
@@ -95,7 +105,7 @@ check runtime-of-clang-to-come 0 'apt-get apt-cache' "$build" fuzzing 0 \
 case $(cut -d. -f1 /etc/debian_version 2>/dev/null) in 13) rt=libclang-rt-19-dev ;; *) rt=libclang-rt-14-dev ;; esac
 all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk libansilove-dev libpng-dev clang $rt dpkg-dev file lintian systemd"
 check every-group-once 1000 '' '' 'build tests build images fuzzing packaging bench' 1 \
-  "pelmar: missing Debian packages: $all; install them with: sudo apt-get install $all" ''
+  "pelmar: missing Debian packages: $all; install them as root with: apt-get install --no-install-recommends $all" ''
 check unknown-group 1000 '' "$build" 'build pictures' 2 "tools/setup.sh: unknown group 'pictures'" ''
 
 [ "$failed" -eq 0 ] && echo "setup: every case as expected"
