@@ -89,19 +89,27 @@ package-windows:
 # Installs the release build under $(PREFIX): bin/, share/man/man1/, share/doc/pelmar/;
 # with DESTDIR, under $(DESTDIR)$(PREFIX), for a package or a staging tree. The list of the
 # files written, as they are on the disk (DESTDIR included, which CMake's own list leaves
-# out), is kept as $(INSTALLED) for uninstall, after a line naming the DESTDIR (packaging
-# would overwrite CMake's list in build/release/).
+# out), is kept as $(INSTALLED) for uninstall, after a line naming the DESTDIR and a line
+# "# FOLDER=..." for each folder the install made (packaging would overwrite CMake's list
+# in build/release/). An install over an earlier one with the same DESTDIR keeps the
+# folders that the earlier one made.
 INSTALLED ?= build/installed-files.txt
 install:
 	$(SETUP) build
 	$(build-release)
-	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	@rm -f "$(INSTALLED).folders"
+	@DESTDIR="$(DESTDIR)" PELMAR_NEW_FOLDERS="$(INSTALLED).folders" \
+	  cmake --install build/release --prefix "$(PREFIX)"
 	@{ printf '# DESTDIR=%s\n' "$(DESTDIR)" && \
+	  { if [ "$$(sed -n 1p "$(INSTALLED)" 2>/dev/null)" = "# DESTDIR=$(DESTDIR)" ]; then \
+	      sed -n 's/^# FOLDER=//p' "$(INSTALLED)"; fi; \
+	    cat "$(INSTALLED).folders"; } | sort -u | sed 's/^/# FOLDER=/' && \
 	  DESTDIR="$(DESTDIR)" awk '{ print ENVIRON["DESTDIR"] $$0 }' build/release/install_manifest.txt; \
-	} >"$(INSTALLED)"
+	} >"$(INSTALLED).new" && mv "$(INSTALLED).new" "$(INSTALLED)" && rm -f "$(INSTALLED).folders"
 
-# Removes what the last install wrote, where it wrote it, and nothing else. A DESTDIR
-# given here must be the one the last install had.
+# Removes what the last install wrote, where it wrote it, and the folders it made once
+# they are empty, and nothing else. A DESTDIR given here must be the one the last install
+# had.
 uninstall:
 	@cmake -DMANIFEST="$(INSTALLED)" $(if $(DESTDIR),-DDESTDIR="$(DESTDIR)") -P cmake/uninstall.cmake
 

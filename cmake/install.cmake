@@ -1,6 +1,14 @@
 # What `cmake --install` puts under the prefix: the three programs, their manual pages
-# and the example folder.
+# and the example folder (and, for `make install`, the list of the folders it makes).
 include(GNUInstallDirs)
+
+# First, before a file is in place: which of the destinations' folders the install makes.
+set(pelmar_install_dirs
+  ${CMAKE_INSTALL_BINDIR}
+  ${CMAKE_INSTALL_MANDIR}/man1
+  ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmar/examples)
+install(CODE "set(pelmar_install_dirs \"${pelmar_install_dirs}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake)
 
 install(TARGETS pelmar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET pelmar-view)

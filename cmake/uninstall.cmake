@@ -1,7 +1,8 @@
 # Removes what an install put in place, by the list of files that `make install` wrote
-# (build/installed-files.txt, DESTDIR included), and then the folders of pelmar's own under
-# share/doc that are left empty. Folders such as bin/ stay. With -DDESTDIR, refuses when
-# the install had another.
+# (build/installed-files.txt, DESTDIR included), and then, once they are empty, the folders
+# that the install made (its "# FOLDER=" lines) and pelmar's own under share/doc. A folder
+# that was there before the install, such as /usr/local/bin, stays. With -DDESTDIR, refuses
+# when the install had another.
 # Usage: cmake -DMANIFEST=FILE [-DDESTDIR=DIR] -P cmake/uninstall.cmake
 if(NOT DEFINED MANIFEST)
   message(FATAL_ERROR "uninstall.cmake: give the list of installed files as -DMANIFEST=FILE")
@@ -11,13 +12,16 @@ if(NOT EXISTS "${MANIFEST}")
 endif()
 
 file(STRINGS "${MANIFEST}" lines)
-# The first line names the DESTDIR of the install; the others are the files it wrote, with
-# the DESTDIR in front.
+# The first line names the DESTDIR of the install, the "# FOLDER=" lines the folders it
+# made; the others are the files it wrote, with the DESTDIR in front.
 set(files "")
+set(made_folders "")
 set(installed_destdir "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^# DESTDIR=(.*)$")
     set(installed_destdir "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^# FOLDER=(.+)$")
+    list(APPEND made_folders "${CMAKE_MATCH_1}")
   else()
     list(APPEND files "${line}")
   endif()
@@ -58,6 +62,18 @@ foreach(folder IN LISTS folders)
     file(REMOVE_RECURSE "${folder}")
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
+endforeach()
+# The folders the install made, the deepest first, each only when nothing is left in it:
+# a file of anyone else's keeps it and the folders above it.
+list(REMOVE_DUPLICATES made_folders)
+list(SORT made_folders ORDER DESCENDING)
+foreach(folder IN LISTS made_folders)
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endif()
 endforeach()
 file(REMOVE "${MANIFEST}")
 message(STATUS "pelmar: uninstalled ${removed} files")

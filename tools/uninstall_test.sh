@@ -1,7 +1,8 @@
 #!/bin/sh
 # `make install` into a fresh prefix, then `make uninstall`: the manual pages name the
 # example folder under that prefix, and uninstall removes every file the install put
-# there and pelmar's own folders, and nothing else.
+# there and the folders it made, once empty, and nothing else: a folder that was there
+# before stays, and so does one that holds a file of someone else's.
 # Usage: uninstall_test.sh SOURCE_DIR
 set -u
 source=$1
@@ -17,6 +18,8 @@ fail() {
 # Run from make test as well: the inner make is a make of its own.
 make_() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$source" "$@" </dev/null; }
 
+# share/man is there before the install, as in Debian's /usr/local; the rest is made.
+mkdir -p "$prefix/share/man" || exit 1
 make_ install PREFIX="$prefix" INSTALLED="$installed" >"$tmp/install.log" 2>&1 || {
   cat "$tmp/install.log"
   echo "uninstall: make install failed"
@@ -26,10 +29,14 @@ make_ install PREFIX="$prefix" INSTALLED="$installed" >"$tmp/install.log" 2>&1 |
 while read -r file; do
   case $file in
     "# DESTDIR=") ;;  # the install's DESTDIR: none
+    "# FOLDER=$prefix"/*) [ -d "${file#\# FOLDER=}" ] || fail "listed as made but no folder: $file" ;;
     "$prefix"/*) [ -f "$file" ] || fail "listed but not installed: $file" ;;
     *) fail "installed outside the prefix: $file" ;;
   esac
 done <"$installed"
+made=$(sed -n "s|^# FOLDER=$prefix/||p" "$installed" | tr '\n' ' ')
+[ "$made" = "bin share/doc share/doc/pelmar share/doc/pelmar/examples share/man/man1 " ] ||
+  fail "the install lists as made: $made"
 # The path as a manual page writes it, its hyphens as \-.
 line="cp \\-r $(echo "$prefix" | sed 's/-/\\-/g')/share/doc/pelmar/examples board"
 grep -Fqx "$line" "$prefix/share/man/man1/pelmar.1" ||
@@ -43,15 +50,27 @@ make_ uninstall INSTALLED="$installed" >"$tmp/uninstall.log" 2>&1 || {
   cat "$tmp/uninstall.log"
   fail "make uninstall failed"
 }
-left=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
-[ "$left" = "./bin/other ./share/doc/other/README " ] || fail "left after uninstall: $left"
-[ ! -e "$prefix/share/doc/pelmar" ] || fail "share/doc/pelmar is still there"
-[ -d "$prefix/bin" ] || fail "uninstall removed bin/"
+left=$(cd "$prefix" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./bin ./bin/other ./share ./share/doc ./share/doc/other ./share/doc/other/README ./share/man " ] ||
+  fail "left after uninstall: $left"
 [ ! -e "$installed" ] || fail "the list of installed files is still there"
 
 # A second uninstall has nothing to remove, and says so.
 make_ uninstall INSTALLED="$installed" >"$tmp/again.log" 2>&1 && fail "a second uninstall succeeded"
 grep -q "nothing to uninstall" "$tmp/again.log" || fail "a second uninstall says: $(cat "$tmp/again.log")"
+
+# Installed twice over into a prefix that was not there: the second install keeps the
+# folders the first made, and uninstall leaves nothing, the prefix itself included.
+fresh=$tmp/fresh/opt/pelmar
+mkdir "$tmp/fresh" || exit 1
+for n in 1 2; do
+  make_ install PREFIX="$fresh" INSTALLED="$installed" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log"; fail "make install $n into a fresh prefix failed"; }
+done
+make_ uninstall INSTALLED="$installed" >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log"; fail "make uninstall after two installs failed"; }
+[ ! -e "$tmp/fresh/opt" ] || fail "left after two installs and uninstall: $(cd "$tmp/fresh" && find . | sort | tr '\n' ' ')"
+[ -d "$tmp/fresh" ] || fail "uninstall removed a folder that was there before the install"
 
 [ "$failed" -eq 0 ] && echo "uninstall: make uninstall removed what make install put in $prefix"
 exit "$failed"
