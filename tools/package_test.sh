@@ -89,6 +89,18 @@ awk '$2 != "root/root" { print $6 }' "$tmp/contents" | grep . &&
 root=$tmp/root
 dpkg -x "$deb" "$root" || { fail "dpkg -x failed"; exit 1; }
 
+# The system calls of one of systemd's sets (such as @system-service), with the sets it
+# holds expanded, one a line; a plain name is itself.
+syscalls_of() {
+  case $1 in
+    @*)
+      systemd-analyze syscall-filter --no-pager "$1" | sed '1d; s/^ *//; /^#/d; /^$/d' |
+        while read -r name; do syscalls_of "$name"; done
+      ;;
+    *) echo "$1" ;;
+  esac
+}
+
 # The systemd units, for the folder /srv/bbs as the instance: systemd-analyze checks them
 # as systemd would load them, with the program's path pointed at the unpacked copy (the
 # package is not installed) and without looking up the manual pages.
@@ -101,17 +113,68 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   systemd-analyze verify --man=no "$tmp/units/pelmar@$instance.service" \
     "$tmp/units/pelmar@$instance.timer" >"$tmp/verify.log" 2>&1 ||
     fail "systemd-analyze verify finds faults in the units: $(cat "$tmp/verify.log")"
+
+  # The service is confined: systemd's own rating of it as packaged, run as root, is 2.0
+  # or below (of 10; an unconfined service rates 9.6).
+  systemd-analyze security --offline=yes --no-pager "$tmp/units/pelmar@$instance.service" \
+    >"$tmp/security.log" 2>&1
+  exposure=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9][0-9.]*\).*/\1/p' "$tmp/security.log")
+  if [ -z "$exposure" ]; then
+    fail "systemd-analyze security gives no rating: $(cat "$tmp/security.log")"
+  elif ! awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+    fail "systemd-analyze security rates the service $exposure, above 2.0: $(grep '✗' "$tmp/security.log")"
+  fi
+
+  # Its system-call filter lets the programs do their work: every call that a run makes
+  # (a threaded one too) and that pelmar-view makes publishing its pages, traced, is one
+  # the filter allows.
+  if strace -f -qq -o /dev/null true 2>/dev/null; then
+    unit=$root/usr/lib/systemd/system/pelmar@.service
+    sed -n 's/^SystemCallFilter=//p' "$unit" >"$tmp/filters"
+    head -n 1 "$tmp/filters" | grep -q '^~' && fail "the service's first SystemCallFilter= is no allow list"
+    : >"$tmp/allowed"
+    while read -r line; do
+      # shellcheck disable=SC2086 # the sets are words
+      for set in ${line#\~}; do syscalls_of "$set"; done | sort -u >"$tmp/set"
+      case $line in
+        "~"*) comm -23 "$tmp/allowed" "$tmp/set" >"$tmp/next" ;;
+        *) sort -u "$tmp/allowed" "$tmp/set" >"$tmp/next" ;;
+      esac
+      mv "$tmp/next" "$tmp/allowed"
+    done <"$tmp/filters"
+    night=$tmp/traced
+    mkdir "$night" && cp "$root"/usr/share/doc/pelmar/examples/* "$night"/ || exit 1
+    # Long enough a list for the run's threads (above 1 MiB for each of two).
+    for _ in $(seq 2000); do cat "$night/BOARDS.LST"; done >"$night/BOARDS.new" &&
+      mv "$night/BOARDS.new" "$night/BOARDS.LST"
+    (
+      cd "$night" &&
+        strace -f -qq -o "$tmp/trace.run" "$root/usr/bin/pelmar" </dev/null >/dev/null 2>&1 &&
+        strace -f -qq -o "$tmp/trace.html" "$root/usr/bin/pelmar-view" --html support.html SUPPORT.BBS &&
+        strace -f -qq -o "$tmp/trace.ans" "$root/usr/bin/pelmar-view" --ans art SUPPORT.BBS &&
+        strace -f -qq -o "$tmp/trace.png" "$root/usr/bin/pelmar-view" --png pages SUPPORT.BBS
+    ) || fail "the traced run in $night failed"
+    grep -q clone "$tmp/trace.run" || fail "the traced run started no thread"
+    sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$tmp"/trace.* | sort -u >"$tmp/used"
+    refused=$(comm -23 "$tmp/used" "$tmp/allowed" | tr '\n' ' ')
+    [ -z "$refused" ] || fail "the service's SystemCallFilter= refuses calls the programs make: $refused"
+  else
+    echo "package: strace is missing or cannot trace here, so the service's system-call filter is not tried on the programs"
+  fi
 else
   echo "package: systemd-analyze is missing, so the units are not verified (tools/setup.sh packaging installs systemd)"
 fi
 
 # The programs: stripped, and every library they need is a dependency.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for program in $programs; do
   file=$root/usr/bin/$program
   [ -f "$file" ] || continue
   readelf -S "$file" | grep -Eq '\.(symtab|comment)( |$)' && fail "$program is not stripped"
   for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-    owner=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    # In the machine's own library folder: a cross compiler's copy for another
+    # architecture has the same name.
+    owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$owner" ] || { fail "$program needs $library, which no package holds"; continue; }
     echo ", $depends," | grep -q ", $owner[ ,]" ||
       fail "$program needs $library of $owner, which Depends ($depends) leaves out"
