@@ -2,6 +2,7 @@
 // places of a failure, the error texts and the files a run writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <utility>
@@ -56,6 +57,7 @@ std::string Plain(std::string text) {
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\e)"), "\\");
   text = std::regex_replace(text, std::regex(R"(\\\((lq|rq|dq))"), "\"");
+  text = std::regex_replace(text, std::regex(R"(\\\(aq)"), "'");
   return text;
 }
 
@@ -114,6 +116,26 @@ TEST(DocsTest, TheManualPageAndTheReadmeAgree) {
         << name << " is not in the README's table of files";
   }
   EXPECT_EQ(readme_files.size(), man_files.size() + 1) << "the display file and the scratch files";
+}
+
+// The manual page's crontab is the README's, line for line: a sysop who copies either gets
+// the job whose runs the crontab test makes.
+TEST(DocsTest, TheManualPageGivesTheReadmesCrontab) {
+  const std::string readme = Source("README.md");
+  const std::string man = Source("man/pelmar.1");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(man.empty());
+  const std::vector<std::string> readme_lines = Lines(readme);
+  const std::regex crontab_line(R"((PATH=|[0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ ).*)");
+  int found = 0;
+  for (const std::string& line : Lines(man)) {
+    const std::string text = Plain(line);
+    if (!std::regex_match(text, crontab_line)) continue;
+    ++found;
+    EXPECT_NE(std::find(readme_lines.begin(), readme_lines.end(), text), readme_lines.end())
+        << "pelmar(1)'s crontab line is not in the README: " << text;
+  }
+  EXPECT_GE(found, 2) << "pelmar(1) gives no crontab with its PATH";
 }
 
 }  // namespace
