@@ -73,8 +73,7 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// The same list with LF line ends: the reader searches the whole file for a CR before it
-// returns the first line.
+// The same list with LF line ends, which end a line as CR LF does.
 void BM_LineReaderUnix(benchmark::State& state) {
   ScratchFolder folder;
   std::string text;

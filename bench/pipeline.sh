@@ -2,7 +2,8 @@
 # The sysop's way of doing pelmar's job with standard tools: mawk picks the support
 # boards of the configured areas, GNU sort orders them, and mawk writes the display file.
 # Run it in a folder that holds PELMAR.CFG; it writes the display file there and leaves
-# nothing else behind. Clean lists only: lines end in CR LF, with no NUL or Ctrl-Z bytes.
+# nothing else behind. Clean lists only: lines end in CR LF, CR or LF (mixed or not), with
+# no NUL or Ctrl-Z bytes.
 # With KEEP_SORTED set, the sorted lines are left in the file it names.
 set -eu
 export LC_ALL=C

@@ -1,11 +1,13 @@
 # Sourced by pipeline.sh and pipeline_parallel.sh: the settings from PELMAR.CFG and the
 # two mawk programs that do pelmar's job, selection and formatting. Both expect LC_ALL=C.
+# A line of PELMAR.CFG or of the board list ends at CR LF, at a CR alone or at an LF alone,
+# as in pelmar, so a list that mixes DOS and Unix lines reads as pelmar reads it.
 
 # Sets list (the board list), base (the display file's base name) and AREAS (the area
 # list, exported for the selection program) from PELMAR.CFG: the board list, the base
 # name, then area codes up to a "0".
 read_settings() {
-  settings=$(mawk 'BEGIN { RS = "\r\n" }
+  settings=$(mawk 'BEGIN { RS = "\r\n|\r|\n" }
     NR <= 2 { print; next }
     $0 == "0" { areas = "0"; exit }
     { areas = areas $0 "," }
@@ -22,7 +24,7 @@ read_settings() {
 # and name. The lines go to standard output, or with -v buckets=DIR -v part=I to the file
 # DIR/XX.I, XX being the first two digits of the area code, so that the buckets in the
 # order of their names hold the lines in the order of their first two bytes.
-select_program='BEGIN { RS = "\r\n"; areas = ENVIRON["AREAS"]; all = areas == "0" }
+select_program='BEGIN { RS = "\r\n|\r|\n"; areas = ENVIRON["AREAS"]; all = areas == "0" }
   substr($0, 54, 1) == "*" && (all || index(areas, substr($0, 41, 3))) &&
       index(substr($0, 41, 12), "-") {
     line = substr($0, 41, 3) substr($0, 35, 4) substr($0, 1, 33) substr($0, 44, 9) \

@@ -28,7 +28,6 @@ std::vector<std::string> ReadInPieces(pelmar::RunFiles& files) {
   static pelmar::WorkerPool pool(3);
   static pelmar::TextPieces pieces(5, 2048, 512);
   pelmar::LineReader file(files.OpenInput("FUZZ.TXT", pelmar::FileRole::kBoardList));
-  file.line_ends();
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> piece_lines(pieces.pieces());
   pieces.Read(
@@ -104,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The same bytes read from memory, as selection reads the pieces of a large board list,
   // give the same lines.
-  pelmar::LineReader in_memory(bytes, reader.line_ends(), FileRole::kBoardList);
+  pelmar::LineReader in_memory(bytes, FileRole::kBoardList);
   for (const std::string& line : expected) {
     FUZZ_CHECK(!in_memory.AtEnd() && in_memory.ReadLine() == line, "a text in memory");
   }

@@ -4,9 +4,8 @@
 // After every run: standard output holds the title and, after a failure, exactly one report
 // with a text of the error table; the exit code is 0 or 1; the inputs are unchanged and no
 // file stays open. After a run that succeeded: no scratch file is left, only the display
-// file; and, when the selected boards' lines hold no CR or LF, it holds one board row for
-// every selected line and one page for every 15 of them, and every frame line shows 74
-// cells.
+// file, which holds one board row for every selected line and one page for every 15 of
+// them, and every frame line shows 74 cells.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,13 +125,10 @@ std::optional<std::string> BoardListRead(const std::string& name, const std::str
 
 void CheckDisplay(const std::string& display, const pelmar::fuzz::ModelConfig& config,
                   const std::string& board_list) {
-  // A CR or LF in a selected line goes into the work files and the display file as data,
-  // where it can join or part lines; display lines can then no longer be told apart.
+  // Every CR and LF ends a line, so no selected line holds one: each gives one row.
   std::size_t selected = 0;
   for (const std::string& line : pelmar::fuzz::ModelLines(board_list)) {
-    if (!pelmar::fuzz::ModelSelected(line, config.area_list)) continue;
-    if (line.find_first_of("\r\n") != std::string::npos) return;
-    ++selected;
+    if (pelmar::fuzz::ModelSelected(line, config.area_list)) ++selected;
   }
 
   std::string blank_row(pelmar::BoardRowSize(), '\0');

@@ -9,33 +9,24 @@
 
 namespace pelmar::fuzz {
 
-// The lines a text file of `bytes` yields, one byte at a time. A byte 26 ends the file.
-// When a CR comes before that end, a CR ends a line and takes the very next byte with it
-// when that is an LF; an LF is data, and so is a CR that comes right after it (a NUL in
-// between parts them); otherwise every LF ends a line. NUL bytes are dropped; a last line
-// without a line end counts too.
+// The lines a text file of `bytes` yields, one byte at a time. A byte 26 ends the file. A
+// line ends at a CR, which takes the very next byte with it when that is an LF (a NUL in
+// between parts them), or at an LF. NUL bytes are dropped; a last line without a line end
+// counts too.
 inline std::vector<std::string> ModelLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
-  const bool dos = bytes.find('\r') != std::string_view::npos;
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::string line;
-    bool after_lf = false;
-    for (;;) {
-      if (at == bytes.size()) break;
+    while (at < bytes.size()) {
       const char c = bytes[at++];
-      if (!dos && c == '\n') break;
-      if (c == '\0') {
-        after_lf = false;
-        continue;
-      }
-      if (dos && c == '\r' && !after_lf) {
+      if (c == '\n') break;
+      if (c == '\r') {
         if (at < bytes.size() && bytes[at] == '\n') ++at;
         break;
       }
-      line += c;
-      after_lf = c == '\n';
+      if (c != '\0') line += c;
     }
     lines.push_back(std::move(line));
   }

@@ -137,13 +137,37 @@ std::string AsRead(std::string_view name) {
   return read.substr(first, read.find_last_not_of(' ') - first + 1);
 }
 
-// The warnings about PELMAR.CFG, `file` being its name as shown: a byte-order mark, what
-// hides in the names of lines 1 and 2, area entries that are not "0" or digits, and the
-// first UTF-8 text.
-std::vector<std::string> ConfigWarnings(RunFiles& files, const std::string& file) {
+// How the lines of a file that mixes DOS and Unix text end: "at CR LF, first in line 1,
+// and at an LF alone, first in line 4".
+std::string MixedLineEnds(const LineSurvey& survey) {
+  const std::pair<std::uint64_t, std::string_view> kinds[] = {
+      {survey.cr_lf, "CR LF"}, {survey.cr, "a CR alone"}, {survey.lf, "an LF alone"}};
+  std::vector<std::string> parts;
+  for (const auto& [line, kind] : kinds) {
+    if (line != 0)
+      parts.push_back("at " + std::string(kind) + ", first in line " + std::to_string(line));
+  }
+  std::string text = "mixed text: lines end " + parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    text += (i + 1 == parts.size() ? ", and " : ", ") + parts[i];
+  }
+  return text + "; a run ends a line at each";
+}
+
+// What pelmar-check says about PELMAR.CFG: its lines, and how many of them are warnings.
+struct ConfigReport {
+  std::vector<std::string> lines;
+  std::uint64_t warnings = 0;
+};
+
+// The report on PELMAR.CFG, `file` being its name as shown: a note when it mixes line ends;
+// warnings about a byte-order mark, what hides in the names of lines 1 and 2, area entries
+// that are not "0" or digits, and the first UTF-8 text.
+ConfigReport ConfigWarnings(RunFiles& files, const std::string& file) {
   std::vector<std::string> warnings;
   LineReader config(files.OpenInput(kConfigFileName, FileRole::kConfig));
-  LineNumbers numbers(config.file(), config.line_ends());
+  const LineSurvey survey = SurveyLines(config.file());
+  LineNumbers numbers(config.file());
   bool utf8_named = false;
   for (std::uint64_t index = 1; !config.AtEnd(); ++index) {
     std::string_view line = config.ReadLine();
@@ -184,7 +208,11 @@ std::vector<std::string> ConfigWarnings(RunFiles& files, const std::string& file
     }
   }
   config.Close();
-  return warnings;
+  ConfigReport report;
+  if (survey.Mixed()) report.lines.push_back(file + ": note: " + MixedLineEnds(survey));
+  report.warnings = warnings.size();
+  report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
+  return report;
 }
 
 std::string AreasText(const std::string& area_list) {
@@ -193,19 +221,19 @@ std::string AreasText(const std::string& area_list) {
   return Cp437Text(area_list) + " (a board's area code is chosen when it occurs in this text)";
 }
 
-std::string LineEndsText(LineReader::LineEnds line_ends) {
-  return line_ends == LineReader::LineEnds::kDos ? "DOS text: lines end at CR or CR LF"
-                                                 : "Unix text: lines end at LF";
+std::string LineEndsText(const LineSurvey& survey) {
+  if (survey.Mixed()) return MixedLineEnds(survey);
+  if (survey.cr_lf != 0 || survey.cr != 0) return "DOS text: lines end at CR or CR LF";
+  return "Unix text: lines end at LF";
 }
 
 // The boards after the byte 26 that ended the board list, which a run never reads: one
 // warning naming the first that would be listed and how many more would. `mark` is where
 // the byte is; empty when none of them would be listed.
 std::string BoardsAfterTheEnd(LineReader& boards, const LineNumbers::EndMark& mark,
-                              LineReader::LineEnds line_ends, const AreaMatcher& areas,
-                              const std::string& file) {
-  LineReader rest(boards.file().DuplicateAt(mark.offset + 1), line_ends);
-  LineNumbers numbers(boards.file(), line_ends, mark.offset + 1, mark.line);
+                              const AreaMatcher& areas, const std::string& file) {
+  LineReader rest(boards.file().DuplicateAt(mark.offset + 1));
+  LineNumbers numbers(boards.file(), mark.offset + 1, mark.line);
   std::string sort_line;
   std::uint64_t listed = 0;
   std::string first;
@@ -232,12 +260,12 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 
 // Reads the configuration and the board list as a run does and reports on them; throws
 // RunError where a run would fail. Returns the number of warnings.
-// The warnings about PELMAR.CFG go into `config_warnings` first, so that a configuration
-// that fails still has them told.
-std::uint64_t CheckFiles(const Options& options, Report& report,
-                         std::vector<std::string>& config_warnings, RunFiles& files) {
+// The report on PELMAR.CFG goes into `config_report` first, so that a configuration
+// that fails still has it told.
+std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& config_report,
+                         RunFiles& files) {
   const Configuration config = ReadConfiguration(files);
-  config_warnings =
+  config_report =
       ConfigWarnings(files, ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options));
   LineReader boards(files.OpenInput(config.board_list, FileRole::kBoardList));
   const std::string board_file = files.HostPathOf(config.board_list, FileRole::kBoardList);
@@ -249,10 +277,10 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
       files.LookAtOutput(display_name, FileRole::kDisplayFile, LastLink::kFollow).kind !=
       PathInfo::Kind::kMissing;
   const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
-  const LineReader::LineEnds line_ends = boards.line_ends();
+  const LineSurvey survey = SurveyLines(boards.file());
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
-              Cp437Text(board_file) + ", " + LineEndsText(line_ends) + ")");
+              Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
   if (const std::string note = DosNameNote(config.board_list, DrivesOfHost()); !note.empty()) {
     report.Line("              " + Cp437Text(note));
   }
@@ -264,11 +292,11 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
   }
   report.Line("areas:        " + AreasText(config.area_list));
 
-  std::uint64_t warnings = config_warnings.size();
-  for (const std::string& warning : config_warnings) report.Line(warning);
-  config_warnings.clear();
+  std::uint64_t warnings = config_report.warnings;
+  for (const std::string& line : config_report.lines) report.Line(line);
+  config_report = {};
   const std::string list_name = ShownPath(board_file, options);
-  LineNumbers numbers(boards.file(), line_ends);
+  LineNumbers numbers(boards.file());
   std::uint64_t lines = 0;
   std::uint64_t listed = 0;
   std::uint64_t not_flagged = 0;
@@ -285,7 +313,7 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
         lines == 1
             ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
             : std::nullopt;
-    if (!warning) warning = LineWarning(line, selection, line_ends);
+    if (!warning) warning = LineWarning(line, selection);
     auto place = [&] { return list_name + ":" + std::to_string(number) + ": "; };
     if (warning) {
       report.Line(place() + "warning: " + *warning);
@@ -302,7 +330,7 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
     }
   }
   if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark()) {
-    const std::string after = BoardsAfterTheEnd(boards, *mark, line_ends, areas, list_name);
+    const std::string after = BoardsAfterTheEnd(boards, *mark, areas, list_name);
     if (!after.empty()) {
       report.Line(after);
       ++warnings;
@@ -325,11 +353,11 @@ std::uint64_t CheckFiles(const Options& options, Report& report,
 
 // Check() on the run's own files; `name_note` gets how the DOS rules read the name of the
 // file that failed, where they refused or changed it.
-std::uint64_t Check(const Options& options, Report& report,
-                    std::vector<std::string>& config_warnings, std::string& name_note) {
+std::uint64_t Check(const Options& options, Report& report, ConfigReport& config_report,
+                    std::string& name_note) {
   RunFiles files;
   try {
-    return CheckFiles(options, report, config_warnings, files);
+    return CheckFiles(options, report, config_report, files);
   } catch (const RunError& error) {
     // How the DOS rules read the name of the file that failed, where they changed it.
     const RunFiles::Subject subject = files.Describe(error.place.file);
@@ -361,10 +389,10 @@ int RunCheck(const std::vector<std::string>& args) {
 
   Report report;
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
-  std::vector<std::string> config_warnings;
+  ConfigReport config_report;
   std::string name_note;
   try {
-    const std::uint64_t warnings = Check(*options, report, config_warnings, name_note);
+    const std::uint64_t warnings = Check(*options, report, config_report, name_note);
     if (!report.Flush()) return kExitWarning;
     return warnings == 0 ? 0 : kExitWarning;
   } catch (const RunError& run_error) {
@@ -372,7 +400,7 @@ int RunCheck(const std::vector<std::string>& args) {
   } catch (const std::bad_alloc&) {
     // Any allocation that fails: the report set up above.
   }
-  for (const std::string& warning : config_warnings) report.Line(warning);
+  for (const std::string& line : config_report.lines) report.Line(line);
   report.Flush();
   // The run's report, without the CR LF it has around it on the console.
   const std::string run_report = ErrorReport(failure);

@@ -152,7 +152,7 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
                                     // Padded by letters, so the flag is in column 55.
                                     "Caf\xc3\xa9" + Board("", "212-555-0163").substr(4),
                                     Board("Unlisted", "2125550101"),
-                                    // Listed, and the board after the LF is lost.
+                                    // Two boards, parted by an LF alone.
                                     gotham + "\n" + gotham,
                                     Board("Quiet", "212-555-0000", " "),
                                     Board("Elsewhere", "617-555-0000"),
@@ -164,8 +164,9 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.errors, "");
   const std::string expected_lines[] = {
-      std::string("board list:   lists/Boards.Lst (the file lists/BOARDS.LST, DOS text: ") +
-          "lines end at CR or CR LF)\n",
+      std::string("board list:   lists/Boards.Lst (the file lists/BOARDS.LST, mixed text: ") +
+          "lines end at CR LF, first in line 1, and at an LF alone, first in line 7; a run ends "
+          "a line at each)\n",
       "areas:        212,Z├╝rich, (a board's area code",
       "PELMAR.CFG:4: warning: U+00FC \"ü\" in columns 2-3 is UTF-8",
       "lists/BOARDS.LST:2: warning: \"Byte Bazaar\": a tab in column 12: columns count bytes",
@@ -175,17 +176,16 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
           "52, before the flag in column 54, yet holds the telephone number 212-555-0145\n",
       "lists/BOARDS.LST:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
       "lists/BOARDS.LST:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
-      "lists/BOARDS.LST:7: warning: \"Gotham Relay\": an LF in column 65 does not end the line",
-      "9 lines read: 2 boards listed, on 1 page\n",
+      "10 lines read: 3 boards listed, on 1 page\n",
       "left out: 1 not flagged, 1 of areas not chosen, 5 with a warning\n",
-      "7 warnings\n",
+      "6 warnings\n",
   };
   for (const std::string& line : expected_lines) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin\n" << run.output;
   }
-  EXPECT_EQ(run.output.find(":1: warning"), std::string::npos) << "the clean line is silent";
-  // Line 7 holds an LF alone, which starts a line in an editor: the lines after it are
-  // named by the numbers grep -n gives them.
+  for (const char* clean : {":1: ", ":7: ", ":8: "}) {
+    EXPECT_EQ(run.output.find(clean), std::string::npos) << clean << " the clean lines are silent";
+  }
   EXPECT_EQ(run.output.find(":9: "), std::string::npos) << "not flagged, on purpose";
   EXPECT_EQ(run.output.find(":10: "), std::string::npos) << "another area, on purpose";
   EXPECT_EQ(Snapshot("lists"), before);

@@ -18,11 +18,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Quoted(std::string_view bytes) { return "\"" + Cp437Text(bytes) + "\""; }
 
-// The board's name as the line has it: its columns up to a tab or an LF, without
-// trailing blanks.
+// The board's name as the line has it: its columns up to a tab, without trailing blanks.
 std::string_view BoardName(std::string_view line) {
   std::string_view name = Field(line, board_column::kName);
-  name = name.substr(0, std::min(name.find('\t'), name.find('\n')));
+  name = name.substr(0, name.find('\t'));
   const std::size_t last = name.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
 }
@@ -105,15 +104,8 @@ std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence) {
          std::string(kIconv) + " converts the file";
 }
 
-std::optional<std::string> LineWarning(std::string_view line, Selection selection,
-                                       LineReader::LineEnds line_ends) {
+std::optional<std::string> LineWarning(std::string_view line, Selection selection) {
   const std::string_view read = line.substr(0, kReadColumns);
-  if (std::size_t lf = line.find('\n');
-      line_ends == LineReader::LineEnds::kDos && lf != std::string_view::npos) {
-    return AboutBoard(line, "an LF in " + Column(lf + 1) +
-                                " does not end the line, as the file has CR line ends: it mixes "
-                                "line ends, and what follows the LF belongs to this line");
-  }
   if (std::size_t tab = read.find('\t'); tab != std::string_view::npos) {
     return AboutBoard(line, "a tab in " + Column(tab + 1) +
                                 ": columns count bytes, so every field after it is out of place");

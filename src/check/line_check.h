@@ -9,7 +9,6 @@
 
 #include "select/select.h"
 #include "text/cp437.h"
-#include "text/line_reader.h"
 
 namespace pelmar::check {
 
@@ -32,9 +31,8 @@ std::optional<Utf8Sequence> FindUtf8(std::string_view text);
 // text as code page 437, and the command that converts a file.
 std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence);
 
-// What is wrong with `line`, a line of a file whose line ends are `line_ends` that
-// selection judged `selection`; nothing when the line shows no mistake. The first of:
-//  - in a DOS text file, an LF in the line (the file mixes line ends);
+// What is wrong with `line`, a board-list line that selection judged `selection`; nothing
+// when the line shows no mistake. The first of:
 //  - a tab in the columns a run reads (columns count bytes);
 //  - UTF-8 in those columns (see FindUtf8; the host shows code page 437);
 //  - for a line not flagged: a "*" in a column near 54 (49 to 59), or a line that ends
@@ -45,8 +43,7 @@ std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence);
 //  - for a flagged board of a chosen area: no "-" in the telephone field.
 // The text is the warning after "FILE:LINE: warning: ". Where the line has a board's
 // name, it starts with it.
-std::optional<std::string> LineWarning(std::string_view line, Selection selection,
-                                       LineReader::LineEnds line_ends);
+std::optional<std::string> LineWarning(std::string_view line, Selection selection);
 
 // `text` about the board-list line `line`, after the board's name when it has one.
 std::string AboutBoard(std::string_view line, const std::string& text);

@@ -31,99 +31,85 @@ constexpr std::string_view kUtf8Tail =
     " characters, \"├⌐\"; iconv -f UTF-8 -t CP437 converts the file";
 
 TEST(LineCheckTest, WarnsAboutLinesThatLookMeantToBeListed) {
-  using LineEnds = LineReader::LineEnds;
   const struct {
     const char* name;
     std::string line;
     std::string area_list;
-    LineEnds line_ends;
     std::optional<std::string> warning;
   } cases[] = {
       // Clean lines, listed or left out on purpose.
-      {"listed", kGotham, "212,", LineEnds::kDos, std::nullopt},
-      {"not flagged", BoardLine("Quiet", "212-555-0000", " "), "0", LineEnds::kDos, std::nullopt},
-      {"of another area", kGotham, "415,", LineEnds::kDos, std::nullopt},
-      {"an empty line", "", "0", LineEnds::kDos, std::nullopt},
-      {"a short line without a telephone number", "Boards of the Bay Area", "0", LineEnds::kDos,
-       std::nullopt},
+      {"listed", kGotham, "212,", std::nullopt},
+      {"not flagged", BoardLine("Quiet", "212-555-0000", " "), "0", std::nullopt},
+      {"of another area", kGotham, "415,", std::nullopt},
+      {"an empty line", "", "0", std::nullopt},
+      {"a short line without a telephone number", "Boards of the Bay Area", "0", std::nullopt},
       {"a short line with half a telephone number",
-       "Half Written Entry                0999  617-555", "0", LineEnds::kDos, std::nullopt},
+       "Half Written Entry                0999  617-555", "0", std::nullopt},
       {"code page 437 letters and glyphs",
-       BoardLine("Caf\x82 \xc9\xcd\xbb \xdb\xdb\xb2", "212-555-0101"), "0", LineEnds::kDos,
-       std::nullopt},
-      {"a tab after column 65", kGotham + "\tnotes", "0", LineEnds::kDos, std::nullopt},
-      {"UTF-8 after column 65", kGotham + " Caf\xc3\xa9", "0", LineEnds::kDos, std::nullopt},
+       BoardLine("Caf\x82 \xc9\xcd\xbb \xdb\xdb\xb2", "212-555-0101"), "0", std::nullopt},
+      {"a tab after column 65", kGotham + "\tnotes", "0", std::nullopt},
+      {"UTF-8 after column 65", kGotham + " Caf\xc3\xa9", "0", std::nullopt},
       {"a * six columns off", With(BoardLine("Far", "212-555-0101", " "), 60, '*'), "0",
-       LineEnds::kDos, std::nullopt},
+       std::nullopt},
 
       // Mistakes.
-      {"a tab between the fields", "Byte Bazaar\t0012\t212-555-0102\t*\t2400", "0", LineEnds::kDos,
+      {"a tab between the fields", "Byte Bazaar\t0012\t212-555-0102\t*\t2400", "0",
        "\"Byte Bazaar\": a tab in column 12" + std::string(kTabWarning)},
-      {"a tab in a listed line", With(kGotham, 20, '\t'), "0", LineEnds::kDos,
+      {"a tab in a listed line", With(kGotham, 20, '\t'), "0",
        "\"Gotham Relay\": a tab in column 20" + std::string(kTabWarning)},
       {"the * one column right", With(BoardLine("Gotham Relay", "212-555-0145", " "), 55, '*'), "0",
-       LineEnds::kDos,
        "\"Gotham Relay\": the \"*\" is in column 55, not in column 54: the board is not listed"},
       {"the * one column left", With(BoardLine("Gotham Relay", "212-555-0145", " "), 53, '*'), "0",
-       LineEnds::kDos,
        "\"Gotham Relay\": the \"*\" is in column 53, not in column 54: the board is not listed"},
       {"the * five columns right", With(BoardLine("Gotham Relay", "212-555-0145", " "), 59, '*'),
-       "0", LineEnds::kDos,
+       "0",
        "\"Gotham Relay\": the \"*\" is in column 59, not in column 54: the board is not listed"},
-      {"a line that ends after the telephone number", kGotham.substr(0, 52), "0", LineEnds::kUnix,
+      {"a line that ends after the telephone number", kGotham.substr(0, 52), "0",
        "\"Gotham Relay\": the line ends at column 52, before the flag in column 54, yet holds "
        "the telephone number 212-555-0145"},
       {"a line with the fields one blank apart", "Byte Bazaar 0012 212-555-0102 * 2400", "0",
-       LineEnds::kDos,
        "\"Byte Bazaar 0012 212-555-0102 * 2\": the line ends at column 36, before the flag in "
        "column 54, yet holds the telephone number 212-555-0102"},
       {"a UTF-8 letter moves the flag to column 55",
        "Caf\xc3\xa9" + std::string(29, ' ') + " 0012  212-555-0145 *      19200", "0",
-       LineEnds::kDos,
        "\"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8: pelmar and the host take text as code "
        "page 437, where it is 2" +
            std::string(kUtf8Tail)},
       {"a UTF-8 letter in a listed line", BoardLine("Caf\xc3\xa9", "212-555-0145"), "0",
-       LineEnds::kDos,
        "\"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8: pelmar and the host take text as code "
        "page 437, where it is 2" +
            std::string(kUtf8Tail)},
       {"a UTF-8 direction mark is named, not shown", BoardLine("\xe2\x80\xaeZ", "212-555-0145"),
-       "0", LineEnds::kDos,
+       "0",
        "\"ΓÇ«Z\": U+202E in columns 1-3 is UTF-8: pelmar and the host take text as code "
        "page 437, where it is 3 characters, \"ΓÇ«\"; iconv -f UTF-8 -t CP437 converts the file"},
-      {"no - in the telephone field", BoardLine("Unlisted", "2125550101"), "0", LineEnds::kDos,
+      {"no - in the telephone field", BoardLine("Unlisted", "2125550101"), "0",
        "\"Unlisted\": the telephone field, columns 41-52, holds no \"-\": \"2125550101  \""},
-      {"no - and of another area", BoardLine("Unlisted", "2125550101"), "415,", LineEnds::kDos,
-       std::nullopt},
-      {"an LF inside a line of a DOS file", kGotham + "\n" + kGotham, "0", LineEnds::kDos,
-       "\"Gotham Relay\": an LF in column 66 does not end the line, as the file has CR line "
-       "ends: it mixes line ends, and what follows the LF belongs to this line"},
+      {"no - and of another area", BoardLine("Unlisted", "2125550101"), "415,", std::nullopt},
       {"a tab and UTF-8 in one line: the tab is named",
-       With(BoardLine("Caf\xc3\xa9", "212-555-0145"), 20, '\t'), "0", LineEnds::kDos,
+       With(BoardLine("Caf\xc3\xa9", "212-555-0145"), 20, '\t'), "0",
        "\"Caf├⌐\": a tab in column 20" + std::string(kTabWarning)},
       {"a four-digit area code, the flag kept in column 54",
        testing::BoardListLine("Long Code", "0012", "2125-555-013", "*", "19200"), "0",
-       LineEnds::kDos,
        "\"Long Code\": the telephone field, columns 41-52, \"2125-555-013\", does not start "
        "with an area code of three digits: a run takes columns 41-43, \"212\", as the area "
        "code, and lists the board with this number"},
       {"a two-digit area code, of an area not chosen", BoardLine("Short Code", "21-555-0145"),
-       "212,", LineEnds::kDos,
+       "212,",
        "\"Short Code\": the telephone field, columns 41-52, \"21-555-0145 \", does not start "
        "with an area code of three digits: a run takes columns 41-43, \"21-\", as the area "
        "code, and leaves the board out as of area \"21-\""},
-      {"an area code in parentheses", BoardLine("Paren", "(212)555-014"), "0", LineEnds::kDos,
+      {"an area code in parentheses", BoardLine("Paren", "(212)555-014"), "0",
        "\"Paren\": the telephone field, columns 41-52, \"(212)555-014\", does not start "
        "with an area code of three digits: a run takes columns 41-43, \"(21\", as the area "
        "code, and lists the board with this number"},
       {"an area code followed by a blank is three digits", BoardLine("Blank", "212 555-0145"), "0",
-       LineEnds::kDos, std::nullopt},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     std::string sort_line;
     const Selection selection = SelectBoardLine(c.line, c.area_list, sort_line);
-    EXPECT_EQ(LineWarning(c.line, selection, c.line_ends), c.warning) << c.name;
+    EXPECT_EQ(LineWarning(c.line, selection), c.warning) << c.name;
   }
 }
 

@@ -50,7 +50,29 @@ std::string WithLfLineEnds(std::string text) {
   return text;
 }
 
-TEST(RunTest, UnixTextFilesGiveTheSameDisplayFileAsDosOnes) {
+// The example's files with lines from `from` on in Unix text: lines added by `echo >>` to
+// the file a DOS editor saved.
+std::string WithLinesAdded(const std::string& text, int from) {
+  std::size_t at = 0;
+  for (int line = 1; line < from; ++line) at = text.find("\r\n", at) + 2;
+  return text.substr(0, at) + WithLfLineEnds(text.substr(at));
+}
+
+// The example's board list as a Unix editor saves it, with lines `from` to `to` pasted in from
+// the DOS one.
+std::string WithDosLinesPasted(const std::string& dos, int from, int to) {
+  std::string text;
+  std::size_t at = 0;
+  for (int line = 1; at < dos.size(); ++line) {
+    const std::size_t end = dos.find("\r\n", at) + 2;
+    text += line >= from && line <= to ? dos.substr(at, end - at)
+                                       : WithLfLineEnds(dos.substr(at, end - at));
+    at = end;
+  }
+  return text;
+}
+
+TEST(RunTest, UnixAndMixedTextFilesGiveTheSameDisplayFileAsDosOnes) {
   const std::string config = *ReadFile(kExample + "PELMAR.CFG");
   const std::string boards = *ReadFile(kExample + "BOARDS.LST");
   const std::string expected =
@@ -65,6 +87,10 @@ TEST(RunTest, UnixTextFilesGiveTheSameDisplayFileAsDosOnes) {
       {"PELMAR.CFG with CR LF, the board list with LF", config, WithLfLineEnds(boards)},
       {"the board list with LF and a Ctrl-Z then CR LF text after it", config,
        WithLfLineEnds(boards) + "\x1a" + "ignored\r\n"},
+      {"the board list's last two boards added by echo >>", config, WithLinesAdded(boards, 39)},
+      {"the board list's last ten lines added by echo >>", config, WithLinesAdded(boards, 31)},
+      {"a Unix board list with two DOS lines pasted in", config, WithDosLinesPasted(boards, 3, 4)},
+      {"PELMAR.CFG's lines after the first added by echo >>", WithLinesAdded(config, 2), boards},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,8 +28,9 @@ constexpr int kNoFault = 99;
 
 // A board list of `lines` lines in CR LF, generated from `start`: most boards support boards
 // of 212 and 415 and others, some unflagged, some without a dash in the telephone field, in
-// an order that the sort turns round.
-std::string GeneratedList(int lines, std::uint32_t start) {
+// an order that the sort turns round. With `mixed`, a line in four ends in an LF alone and
+// one in sixteen in a CR alone, as in a DOS list with lines added by echo >> and pasted in.
+std::string GeneratedList(int lines, std::uint32_t start, bool mixed = false) {
   static const char* const kAreas[] = {"212", "415", "617", "213"};
   std::string text;
   std::uint32_t x = start;
@@ -42,7 +43,8 @@ std::string GeneratedList(int lines, std::uint32_t start) {
                           std::to_string((x >> 11) % 10000),
                           std::string(area) + (dash ? "-555-" : " 555 ") + number,
                           (x >> 7) % 7 == 0 ? " " : "*", std::to_string((x >> 17) % 30000));
-    text += "\r\n";
+    const std::uint32_t end = (x >> 21) % 16;
+    text += !mixed || end > 4 ? "\r\n" : end > 0 ? "\n" : "\r";
   }
   return text;
 }
@@ -106,9 +108,11 @@ TEST(ThreadedRunTest, ALargeListGivesTheBulletinOfTheShellPipeline) {
     const char* label;
     const char* areas;  // the AreaList lines
     int lines;
+    bool mixed = false;  // CR LF, LF and CR line ends
   } cases[] = {
       {"every area", "0", 200000},
       {"two areas", "212\r\n415\r\n0", 200000},
+      {"every area, the lines ending at CR LF, LF or CR", "0", 200000, true},
   };
   const std::string pipeline = std::string(PELMAR_SOURCE_DIR) + "/bench/pipeline.sh";
   for (const auto& c : cases) {
@@ -116,7 +120,7 @@ TEST(ThreadedRunTest, ALargeListGivesTheBulletinOfTheShellPipeline) {
     ScopedTempDir dir;
     const std::string config = std::string("BOARDS.LST\r\nSUPPORT\r\n") + c.areas + "\r\n";
     WriteFile("PELMAR.CFG", config);
-    const std::string list = GeneratedList(c.lines, 2024);
+    const std::string list = GeneratedList(c.lines, 2024, c.mixed);
     ASSERT_GT(list.size(), std::size_t{4} * (2 << 20)) << "four segments of the board list";
     WriteFile("BOARDS.LST", list);
 

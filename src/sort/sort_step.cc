@@ -73,17 +73,13 @@ class WorkFileSort {
 };
 
 void WorkFileSort::Read(LineReader& work) {
-  const LineReader::LineEnds line_ends = work.line_ends();
   const std::string_view text(
       text_.data(), ReadText(work.file(), text_.data(), file_length_, read_block_, pool_));
   const std::size_t threads = pool_.threads();
-  std::vector<SortPiece> pieces =
-      CutPieces(text, threads > 1 ? threads * kPiecesPerThread : 1, line_ends);
+  std::vector<SortPiece> pieces = CutPieces(text, threads > 1 ? threads * kPiecesPerThread : 1);
   const Splitters splitters =
-      threads > 1 ? Splitters(text, std::min(threads * kPartsPerThread, kMostParts), line_ends)
-                  : Splitters();
-  pool_.Run(pieces.size(),
-            [&](std::size_t p) { TakeLines(text_, pieces[p], line_ends, splitters); });
+      threads > 1 ? Splitters(text, std::min(threads * kPartsPerThread, kMostParts)) : Splitters();
+  pool_.Run(pieces.size(), [&](std::size_t p) { TakeLines(text_, pieces[p], splitters); });
 
   // Each piece's keys of a part follow those of the pieces before it.
   const std::size_t parts = splitters.parts();

@@ -215,14 +215,13 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
          file.bytes[start + 1] = 26;
          return file;
        }},
-      {"a DOS file with lone CRs and LF bytes in its lines",
+      {"a file that mixes CR LF, lone CRs and lone LFs",
        [&] {
          WorkFile file;
+         const char* const ends[] = {"\r\n", "\r", "\n"};
          while (file.bytes.size() < kLarge) {
-           std::string line = word();
-           if (numbers.Next(4) == 0) line += "\n" + word();
-           file.lines.push_back(line);
-           file.bytes += line + (numbers.Next(3) == 0 ? "\r" : "\r\n");
+           file.lines.push_back(word());
+           file.bytes += file.lines.back() + ends[numbers.Next(3)];
          }
          return file;
        }},

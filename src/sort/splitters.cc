@@ -6,7 +6,7 @@
 
 namespace pelmar {
 
-Splitters::Splitters(std::string_view text, std::size_t parts, LineReader::LineEnds line_ends) {
+Splitters::Splitters(std::string_view text, std::size_t parts) {
   const std::size_t samples = parts * kSamplesPerPart;
   struct Sample {
     std::uint64_t prefix;
@@ -19,7 +19,7 @@ Splitters::Splitters(std::string_view text, std::size_t parts, LineReader::LineE
   for (std::size_t i = 0; i < samples; ++i) {
     // A line start before the next place, so that text without one is searched once.
     const std::size_t next = i + 1 == samples ? text.size() : spacing * (i + 1);
-    std::size_t at = i == 0 ? 0 : NextCut(text.substr(0, next), spacing * i, line_ends);
+    std::size_t at = i == 0 ? 0 : NextCut(text.substr(0, next), spacing * i);
     if (at >= next) continue;
     // At most kLongest bytes are looked at, so that a run of NUL bytes costs no more.
     const std::size_t offset = text_.size();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "sort/sort_keys.h"
-#include "text/line_reader.h"
 
 namespace pelmar {
 
@@ -23,7 +22,7 @@ class Splitters {
   // None: one part.
   Splitters() = default;
   // About `parts` parts of `text`, at most 256.
-  Splitters(std::string_view text, std::size_t parts, LineReader::LineEnds line_ends);
+  Splitters(std::string_view text, std::size_t parts);
 
   std::size_t parts() const { return prefixes_.size() + 1; }
   // The part of the line `line` whose prefix is `prefix`.

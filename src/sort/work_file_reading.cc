@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "text/line_reader.h"
 #include "text/line_writer.h"
 #include "text/text_bytes.h"
 #include "text/text_pieces.h"
@@ -42,14 +43,12 @@ std::size_t ReadText(HostFile& file, char* text, std::size_t length, std::size_t
 }
 
 // `text` cut into about `count` pieces.
-std::vector<SortPiece> CutPieces(std::string_view text, std::size_t count,
-                                 LineReader::LineEnds line_ends) {
+std::vector<SortPiece> CutPieces(std::string_view text, std::size_t count) {
   std::vector<SortPiece> pieces;
   std::size_t begin = 0;
   for (std::size_t p = 1; begin < text.size(); ++p) {
     const std::size_t end =
-        p >= count ? text.size()
-                   : NextCut(text, std::max(begin, text.size() / count * p), line_ends);
+        p >= count ? text.size() : NextCut(text, std::max(begin, text.size() / count * p));
     pieces.emplace_back().begin = begin;
     pieces.back().end = end;
     begin = end;
@@ -61,10 +60,9 @@ std::vector<SortPiece> CutPieces(std::string_view text, std::size_t count,
 // began, one after the other. A line is shorter than the bytes it was read from, its line
 // end included, so it lands before the bytes the reader has yet to look at (which never
 // looks back at bytes it has passed). Counts the lines and bytes of each part.
-void TakeLines(SortText& text, SortPiece& piece, LineReader::LineEnds line_ends,
-               const Splitters& splitters) {
+void TakeLines(SortText& text, SortPiece& piece, const Splitters& splitters) {
   char* data = text.data();
-  LineReader reader(std::string_view(data + piece.begin, piece.end - piece.begin), line_ends,
+  LineReader reader(std::string_view(data + piece.begin, piece.end - piece.begin),
                     FileRole::kWorkFile);
   const std::size_t parts = splitters.parts();
   piece.lines_in_part.assign(parts, 0);

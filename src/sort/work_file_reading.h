@@ -11,7 +11,6 @@
 #include "host/host_file.h"
 #include "sort/sort_keys.h"
 #include "sort/splitters.h"
-#include "text/line_reader.h"
 #include "threads/parallel.h"
 
 namespace pelmar {
@@ -36,15 +35,13 @@ struct SortPiece {
 };
 
 // `text` cut into about `count` pieces.
-std::vector<SortPiece> CutPieces(std::string_view text, std::size_t count,
-                                 LineReader::LineEnds line_ends);
+std::vector<SortPiece> CutPieces(std::string_view text, std::size_t count);
 
 // Reads the lines of `piece` and puts each, followed by a NUL, where the piece's bytes
 // began, one after the other. A line is shorter than the bytes it was read from, its line
 // end included, so it lands before the bytes the reader has yet to look at (which never
 // looks back at bytes it has passed). Counts the lines and bytes of each part.
-void TakeLines(SortText& text, SortPiece& piece, LineReader::LineEnds line_ends,
-               const Splitters& splitters);
+void TakeLines(SortText& text, SortPiece& piece, const Splitters& splitters);
 
 }  // namespace pelmar
 

@@ -88,8 +88,10 @@ TEST(StageTest, StagesTheLinesOfTheSortedFileByTheTextFileRules) {
   } cases[] = {
       {"a last line without CR LF", some[0] + "\r\n" + some[1], {some[0], some[1]}},
       {"a lone CR ends a line", some[0] + "\r" + some[1] + "\r\n", {some[0], some[1]}},
-      {"an LF alone is data", some[0] + "\n" + some[1] + "\r\n", {some[0] + "\n" + some[1]}},
-      {"a CR right after such an LF is data", "212\n\r0500\r\n", {"212\n\r0500"}},
+      {"an LF alone ends a line among CR LF lines",
+       some[0] + "\n" + some[1] + "\r\n",
+       {some[0], some[1]}},
+      {"LF CR: two line ends", "212\n\r0500\r\n", {"212", "", "0500"}},
       {"NUL bytes are dropped", "21" + std::string(1, '\0') + some[0] + "\r\n", {"21" + some[0]}},
       {"Ctrl-Z ends the file", some[0] + "\r\n\x1a" + some[1] + "\r\n", {some[0]}},
       {"empty lines are records of blanks", "\r\n\r\n", {"", ""}},

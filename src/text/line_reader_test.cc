@@ -45,16 +45,6 @@ TEST(LineReaderTest, SplitsLinesByTheDosRules) {
        "A\tB\x01\x1b\x7f\x0c\r\n",
        {"A\tB\x01\x1b\x7f\x0c"}},
       {"CR CR gives an empty line", "A\r\rB", {"A", "", "B"}},
-      {"LF alone is data", "A\nB\nC\r\n", {"A\nB\nC"}},
-      {"a CR right after a data LF is data too", "A\n\rB\r\nC", {"A\n\rB", "C"}},
-      {"only the first CR after a data LF is data", "A\n\r\rB", {"A\n\r", "B"}},
-      {"LF after a line end starts the next line", "A\r\n\nB\r\n", {"A", "\nB"}},
-      {"LF NUL CR: the CR is not right after the LF and ends the line",
-       "A\n" + nul + "\rB\r\n",
-       {"A\n", "B"}},
-      {"CR NUL LF: the LF is not right after the CR and starts the next line",
-       "A\r" + nul + "\nB\r\n",
-       {"A", "\nB"}},
       {"NUL bytes are dropped", "A" + nul + "B" + nul + "\r\n" + nul + "C", {"AB", "C"}},
       {"a long run of NUL bytes, across read blocks, is dropped",
        "A" + std::string(3 * LineReader::kBufferSize + 5, '\0') + "B\r\nC",
@@ -79,7 +69,7 @@ TEST(LineReaderTest, SplitsLinesByTheDosRules) {
   }
 }
 
-TEST(LineReaderTest, FileWithoutACrBeforeItsEndSplitsAtEachLf) {
+TEST(LineReaderTest, SplitsLinesByTheUnixRules) {
   const std::string z(1, '\x1a');
   const std::string nul(1, '\0');
   std::string many_lines;  // more than one read buffer of short lines
@@ -96,13 +86,8 @@ TEST(LineReaderTest, FileWithoutACrBeforeItsEndSplitsAtEachLf) {
       {"LF-only then Ctrl-Z then a CR (still Unix)", "A\nB\n" + z + "C\r\n", {"A", "B"}},
       {"a Ctrl-Z inside a line ends it", "A\nBC" + z + "\r\n", {"A", "BC"}},
       {"only an LF", "\n", {""}},
-      {"one CR anywhere: DOS rules, LFs are data", "A\nB\nC\rD\n", {"A\nB\nC", "D\n"}},
-      {"one CR, the last byte", "A\nB\r", {"A\nB"}},
       {"LF-only, longer than the read buffer", many_lines, many},
       {"LF-only, then Ctrl-Z and a CR beyond the first read buffer", many_lines + z + "\r\n", many},
-      {"the first CR beyond the first read buffer",
-       many_lines + "end\r\nnext",
-       {many_lines + "end", "next"}},
   };
   ScopedTempDir dir;
   for (const ReadCase& c : cases) {
@@ -112,29 +97,44 @@ TEST(LineReaderTest, FileWithoutACrBeforeItsEndSplitsAtEachLf) {
   }
 }
 
-TEST(LineReaderTest, TellsHowTheLinesEnd) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    LineReader::LineEnds line_ends;
-  } cases[] = {
-      {"CR LF", "A\r\nB\r\n", LineReader::LineEnds::kDos},
-      {"LF", "A\nB\n", LineReader::LineEnds::kUnix},
-      {"an empty file", "", LineReader::LineEnds::kUnix},
-      {"a CR only after Ctrl-Z", "A\n\x1a\r", LineReader::LineEnds::kUnix},
-      {"a CR after 70000 bytes", std::string(70000, 'x') + "\r", LineReader::LineEnds::kDos},
+// A file that mixes DOS and Unix line ends reads every line: an LF alone ends a line as a
+// CR or a CR LF does, wherever it stands.
+TEST(LineReaderTest, MixedLineEndsEndEveryLine) {
+  const std::string z(1, '\x1a');
+  const std::string nul(1, '\0');
+  std::string many_lines;  // more than one read buffer of short Unix lines
+  std::vector<std::string> many;
+  for (int i = 0; i < 20000; ++i) {
+    many.push_back("line " + std::to_string(i));
+    many_lines += many.back() + "\n";
+  }
+  std::vector<std::string> many_then_dos = many;
+  many_then_dos.insert(many_then_dos.end(), {"end", "next"});
+  const ReadCase cases[] = {
+      {"a line added by echo >> to a DOS list", "A\r\nB\r\nC\n", {"A", "B", "C"}},
+      {"two lines added by echo >> to a DOS list",
+       "A\r\nB\n"
+       "C\n",
+       {"A", "B", "C"}},
+      {"CR LF lines pasted into a Unix list", "A\nB\r\nC\r\nD\n", {"A", "B", "C", "D"}},
+      {"an LF alone among CR LF lines", "A\nB\nC\r\n", {"A", "B", "C"}},
+      {"a CR alone among LF lines", "A\nB\nC\rD\n", {"A", "B", "C", "D"}},
+      {"a CR as the last byte after LF lines", "A\nB\r", {"A", "B"}},
+      {"LF CR: two line ends, an empty line between", "A\n\rB\r\nC", {"A", "", "B", "C"}},
+      {"LF CR CR", "A\n\r\rB", {"A", "", "", "B"}},
+      {"an LF alone after a CR LF ends an empty line", "A\r\n\nB\r\n", {"A", "", "B"}},
+      {"LF NUL CR: the CR ends an empty line", "A\n" + nul + "\rB\r\n", {"A", "", "B"}},
+      {"CR NUL LF: the LF is not right after the CR and ends an empty line",
+       "A\r" + nul + "\nB\r\n",
+       {"A", "", "B"}},
+      {"a Ctrl-Z in a line added by echo >>", "A\r\nB" + z + "C\n", {"A", "B"}},
+      {"the first CR beyond the first read buffer", many_lines + "end\r\nnext", many_then_dos},
   };
   ScopedTempDir dir;
-  for (const auto& c : cases) {
+  for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("IN.TXT", c.bytes);
-    RunFiles files;
-    LineReader reader(files.OpenInput("IN.TXT", FileRole::kBoardList));
-    EXPECT_EQ(reader.line_ends(), c.line_ends);
-    // Asking first changes nothing about the lines.
-    std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
-    EXPECT_EQ(lines, ReadAll("IN.TXT"));
+    EXPECT_EQ(ReadAll("IN.TXT"), c.lines);
   }
 }
 
@@ -147,8 +147,7 @@ TEST(LineReaderTest, LineEndSplitAcrossReadBuffers) {
 }
 
 TEST(LineReaderTest, UnixLineSplitAcrossReadBuffers) {
-  // A Unix text file of more than one block: its first block is read again after the
-  // search for a CR, and the line that straddles the blocks comes out whole.
+  // An LF line that straddles the first two read blocks comes out whole.
   ScopedTempDir dir;
   std::string first(65530, 'a');
   std::string second(20, 'b');

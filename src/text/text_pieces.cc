@@ -12,26 +12,22 @@ namespace pelmar {
 
 namespace {
 
-// Where a piece may end after the line end that `at` (an LF of a Unix text, a CR of a DOS
-// one) begins, as NextCut says; 0 where it may not.
-std::size_t CutAfter(std::string_view text, std::size_t at, LineReader::LineEnds line_ends) {
-  if (line_ends == LineReader::LineEnds::kUnix) return at + 1;
-  // A CR right after an LF may be data; the byte after a CR decides whether it is taken.
-  if (at == 0 || text[at - 1] == kLf || at + 1 >= text.size()) return 0;
-  return text[at + 1] == kLf ? at + 2 : at + 1;
-}
+constexpr std::string_view kLineEndBytes = "\r\n";
 
-char LineEndByte(LineReader::LineEnds line_ends) {
-  return line_ends == LineReader::LineEnds::kUnix ? kLf : kCr;
+// Where a piece may end after the CR or LF at `at`, as NextCut says; 0 where it may not.
+std::size_t CutAfter(std::string_view text, std::size_t at) {
+  if (text[at] == kLf) return at + 1;
+  // The byte after a CR decides whether it takes an LF with it.
+  if (at + 1 >= text.size()) return 0;
+  return text[at + 1] == kLf ? at + 2 : at + 1;
 }
 
 }  // namespace
 
-std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends) {
-  const char end_byte = LineEndByte(line_ends);
-  for (std::size_t at = text.find(end_byte, from); at != std::string_view::npos;
-       at = text.find(end_byte, at + 1)) {
-    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
+std::size_t NextCut(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find_first_of(kLineEndBytes, from); at != std::string_view::npos;
+       at = text.find_first_of(kLineEndBytes, at + 1)) {
+    if (const std::size_t cut = CutAfter(text, at); cut != 0) return cut;
   }
   return text.size();
 }
@@ -39,11 +35,10 @@ std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnd
 namespace {
 
 // The last such place in `text`, or 0.
-std::size_t LastCut(std::string_view text, LineReader::LineEnds line_ends) {
-  const char end_byte = LineEndByte(line_ends);
-  for (std::size_t at = text.rfind(end_byte); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : text.rfind(end_byte, at - 1)) {
-    if (const std::size_t cut = CutAfter(text, at, line_ends); cut != 0) return cut;
+std::size_t LastCut(std::string_view text) {
+  for (std::size_t at = text.find_last_of(kLineEndBytes); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : text.find_last_of(kLineEndBytes, at - 1)) {
+    if (const std::size_t cut = CutAfter(text, at); cut != 0) return cut;
   }
   return 0;
 }
@@ -113,7 +108,6 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
                   const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
-  const LineReader::LineEnds line_ends = file.line_ends();
   HostFile& host = file.file();
   Half halves[2] = {{text_memory + segment, 0, 0, {}, false},
                     {text_memory + 3 * segment, 0, 0, {}, false}};
@@ -131,9 +125,9 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
     Half& next = halves[1 - current];
     const std::string_view text = half.text;
     assert(half.kept < segment && "what is left of a segment has no line start");
-    const std::size_t usable = half.at_end ? text.size() : LastCut(text, line_ends);
+    const std::size_t usable = half.at_end ? text.size() : LastCut(text);
     if (usable == 0) {
-      LineReader remaining(host.DuplicateAt(half.start), line_ends);
+      LineReader remaining(host.DuplicateAt(half.start));
       rest(remaining);
       return;
     }
@@ -141,8 +135,7 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
     const std::string_view ready = text.substr(0, usable);
     cuts.assign(1, 0);
     for (std::size_t p = 1; p < max_pieces; ++p) {
-      const std::size_t cut =
-          NextCut(ready, std::max(cuts.back(), usable * p / max_pieces), line_ends);
+      const std::size_t cut = NextCut(ready, std::max(cuts.back(), usable * p / max_pieces));
       if (cut >= usable) break;
       cuts.push_back(cut);
     }
@@ -164,7 +157,7 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
         return;
       }
       const std::size_t p = i - reads;
-      LineReader piece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), line_ends, host.role());
+      LineReader piece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), host.role());
       read(p, piece);
     });
     done(pieces);

@@ -33,10 +33,9 @@ class TextPieces {
   // number of threads, as a reader of one line at a time never gets there. A line longer than a
   // segment (or a long run of NUL bytes) hands the rest of the file, from that line's start, to
   // `rest` as one reader and ends the reading, so that no more of it than one line is ever held.
-  // `file`'s line ends must have been decided (see LineReader::line_ends()); its reader is left
-  // where it stood. Each segment is one round of `pool`, its pieces worked on while the next
-  // segment is read; `done` and `rest` run between rounds, and none of the three may start
-  // a round of `pool` itself.
+  // `file`'s reader is left where it stood. Each segment is one round of `pool`, its pieces worked
+  // on while the next segment is read; `done` and `rest` run between rounds, and none of the three
+  // may start a round of `pool` itself.
   void Read(LineReader& file, WorkerPool& pool,
             const std::function<void(std::size_t, LineReader&)>& read,
             const std::function<void(std::size_t)>& done,
@@ -50,12 +49,9 @@ class TextPieces {
 };
 
 // The first place in (from, size) of `text` where a piece may end so that the next one
-// starts a line, or `size` when there is none. In a Unix text file that is after any LF.
-// In a DOS one it is after a CR whose byte before is not an LF (such a CR ends a line
-// whatever came before it) and whose byte after is in `text`: after that byte when it is
-// the LF the CR takes with it, else right after the CR. So a text of CR line ends alone is
-// cut as one of CR LF ones is.
-std::size_t NextCut(std::string_view text, std::size_t from, LineReader::LineEnds line_ends);
+// starts a line, or `size` when there is none: after any LF (alone, or the end of a CR LF),
+// and after a CR whose byte after is in `text` and is not an LF (the CR ends a line alone).
+std::size_t NextCut(std::string_view text, std::size_t from);
 
 }  // namespace pelmar
 

@@ -110,7 +110,7 @@ void AppendLines(std::string& text, std::size_t size, const std::vector<std::str
 const std::vector<std::string> kCrLf = {"\r\n"};
 const std::vector<std::string> kLf = {"\n"};
 const std::vector<std::string> kCr = {"\r"};
-// Every way a DOS line can end or a line end can be data, NUL bytes among them.
+// Every way a line can end, one line end after another and NUL bytes among them.
 const std::vector<std::string> kDosMix = {"\r\n",
                                           "\r",
                                           "\n",
@@ -124,6 +124,9 @@ const std::vector<std::string> kDosMix = {"\r\n",
                                           "\r\n" + kNul,
                                           std::string(20, '\0') + "\r\n"};
 const std::vector<std::string> kUnixMix = {"\n", "\n\n", kNul + "\n", "\n" + kNul};
+// A Unix list with DOS lines pasted in, or a DOS list with lines added by echo >>.
+const std::vector<std::string> kPasted = {"\n", "\n", "\r\n"};
+const std::vector<std::string> kAppended = {"\r\n", "\r\n", "\r\n", "\n"};
 
 struct PiecesCase {
   std::string label;
@@ -150,9 +153,13 @@ std::vector<PiecesCase> Cases() {
                    lines(2 * kSegment + 99, kDosMix), false});
   cases.push_back({"Unix line ends and NUL bytes, at every piece border",
                    lines(2 * kSegment + 99, kUnixMix), false});
+  cases.push_back(
+      {"a Unix list with CR LF lines pasted in", lines(2 * kSegment + 17, kPasted), false, true});
+  cases.push_back(
+      {"a DOS list with LF lines added", lines(2 * kSegment + 41, kAppended), false, true});
 
-  // A line end, NUL bytes or data LFs and CRs just before, across and after the border
-  // between the first segment read and the second.
+  // Line ends and NUL bytes just before, across and after the border between the first
+  // segment read and the second.
   const std::string at_border[] = {"\r|\n",
                                    "|\r\n",
                                    "\r\n|",
@@ -162,7 +169,10 @@ std::vector<PiecesCase> Cases() {
                                    "\r" + kNul + "|\n",
                                    "\n|\n\r\n",
                                    "\r|\r\n",
-                                   "x\n|\rB\r\n"};
+                                   "x\n|\rB\r\n",
+                                   "\r\n|\n",
+                                   "|\n",
+                                   "\n|\r"};
   for (const std::string& pattern : at_border) {
     const std::size_t bar = pattern.find('|');
     std::string text = lines(kSegment - bar, kCrLf);
