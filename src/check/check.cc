@@ -181,7 +181,8 @@ ConfigReport ConfigWarnings(RunFiles& files, const std::string& file) {
     }
     if (!utf8_named) {
       if (std::optional<Utf8Sequence> utf8 = FindUtf8(line)) {
-        warnings.push_back(WarningAt(file, number, Utf8Warning(line, *utf8)));
+        warnings.push_back(
+            WarningAt(file, number, Utf8Warning(line, *utf8, {file, survey.not_utf8})));
         utf8_named = true;
         continue;
       }
@@ -190,19 +191,19 @@ ConfigReport ConfigWarnings(RunFiles& files, const std::string& file) {
       const std::string hidden = HiddenInName(line);
       if (hidden.empty()) continue;
       std::string text = index == 1 ? "the board list's name " : "the display file's base name ";
-      text += "\"" + Cp437Text(line) + "\" " + hidden + ", which a run keeps as part of it";
+      text += "\"" + ShownText(line) + "\" " + hidden + ", which a run keeps as part of it";
       if (index == 2) {
-        text += ": it writes \"" + Cp437Text(line) + std::string(kDisplayExtension) + "\", not \"" +
-                Cp437Text(AsRead(line)) + std::string(kDisplayExtension) + "\"";
+        text += ": it writes \"" + ShownText(std::string(line) + std::string(kDisplayExtension)) +
+                "\", not \"" + ShownText(AsRead(line) + std::string(kDisplayExtension)) + "\"";
       }
       warnings.push_back(WarningAt(file, number, text + "; take it out"));
     } else if (line == kAllAreas) {
       break;  // a run reads no further
     } else if (!IsDigits(line)) {
-      std::string text = "the area entry \"" + Cp437Text(line) +
+      std::string text = "the area entry \"" + ShownText(line) +
                          "\" is not \"0\" or digits alone: a run adds it to the area text as "
                          "written, \"" +
-                         Cp437Text(line) + ",\"";
+                         ShownText(std::string(line) + ",") + "\"";
       if (AsRead(line) == kAllAreas) text += ", and it does not list every area as \"0\" does";
       warnings.push_back(WarningAt(file, number, text + "; write the digits alone"));
     }
@@ -218,7 +219,7 @@ ConfigReport ConfigWarnings(RunFiles& files, const std::string& file) {
 std::string AreasText(const std::string& area_list) {
   if (area_list == kAllAreas) return "all";
   if (area_list.empty()) return "none: PELMAR.CFG has no line after line 2, so no board is listed";
-  return Cp437Text(area_list) + " (a board's area code is chosen when it occurs in this text)";
+  return ShownText(area_list) + " (a board's area code is chosen when it occurs in this text)";
 }
 
 std::string LineEndsText(const LineSurvey& survey) {
@@ -227,31 +228,29 @@ std::string LineEndsText(const LineSurvey& survey) {
   return "Unix text: lines end at LF";
 }
 
-// The boards after the byte 26 that ended the board list, which a run never reads: one
-// warning naming the first that would be listed and how many more would. `mark` is where
-// the byte is; empty when none of them would be listed.
-std::string BoardsAfterTheEnd(LineReader& boards, const LineNumbers::EndMark& mark,
-                              const AreaMatcher& areas, const std::string& file) {
-  LineReader rest(boards.file().DuplicateAt(mark.offset + 1));
-  LineNumbers numbers(boards.file(), mark.offset + 1, mark.line);
+// Reports each board after the byte 26 that ended the board list, at `mark`, that a run
+// would list but never reads, and returns how many there are. Boards after a later byte 26
+// are as lost as those before it.
+std::uint64_t BoardsAfterTheEnd(LineReader& boards, const LineNumbers::EndMark& mark,
+                                const AreaMatcher& areas, const std::string& file, Report& report) {
+  const std::string why = "a Ctrl-Z (byte 26) in line " + std::to_string(mark.line) +
+                          " ends the file, so a run never reads this board, which it would "
+                          "list; take the Ctrl-Z out (an editor may show it as ^Z)";
   std::string sort_line;
   std::uint64_t listed = 0;
-  std::string first;
-  while (!rest.AtEnd()) {
-    const std::string_view line = rest.ReadLine();
-    const std::uint64_t number = numbers.Next();
-    if (SelectBoardLine(line, areas, sort_line) != Selection::kSelected) continue;
-    if (++listed == 1) {
-      first = WarningAt(file, number,
-                        AboutBoard(line, "a Ctrl-Z (byte 26) in line " + std::to_string(mark.line) +
-                                             " ends the file, so a run never reads this board"));
+  for (std::optional<LineNumbers::EndMark> at = mark; at;) {
+    LineReader rest(boards.file().DuplicateAt(at->offset + 1));
+    LineNumbers numbers(boards.file(), at->offset + 1, at->line);
+    while (!rest.AtEnd()) {
+      const std::string_view line = rest.ReadLine();
+      const std::uint64_t number = numbers.Next();
+      if (SelectBoardLine(line, areas, sort_line) != Selection::kSelected) continue;
+      report.Line(WarningAt(file, number, AboutBoard(line, why)));
+      ++listed;
     }
+    at = numbers.end_mark();
   }
-  if (listed == 0) return {};
-  return first + ", which it would list" +
-         (listed > 1 ? ", nor " + std::to_string(listed - 1) + " more it would list after it"
-                     : std::string()) +
-         "; take the Ctrl-Z out (an editor may show it as ^Z)";
+  return listed;
 }
 
 std::string Count(std::uint64_t count, std::string_view one, std::string_view many) {
@@ -303,6 +302,7 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
   std::uint64_t other_area = 0;
   std::uint64_t left_out_with_warning = 0;
   const AreaMatcher areas(config.area_list);
+  const Conversion conversion{list_name, survey.not_utf8};
   std::string sort_line;
   while (!boards.AtEnd()) {
     const std::string_view line = boards.ReadLine();
@@ -313,7 +313,15 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
         lines == 1
             ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
             : std::nullopt;
-    if (!warning) warning = LineWarning(line, selection);
+    if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark();
+        !warning && mark && mark->cuts_line) {
+      // The last line, cut by a Ctrl-Z: what it would be without that byte.
+      LineReader tail(boards.file().DuplicateAt(mark->offset + 1));
+      std::string whole(line);
+      if (!tail.AtEnd()) whole += tail.ReadLine();
+      warning = CutByEndOfFile(line, whole, areas);
+    }
+    if (!warning) warning = LineWarning(line, selection, conversion);
     auto place = [&] { return list_name + ":" + std::to_string(number) + ": "; };
     if (warning) {
       report.Line(place() + "warning: " + *warning);
@@ -329,12 +337,10 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
       if (options.all) report.Line(place() + "note: " + LeftOutNote(line, selection));
     }
   }
+  std::uint64_t after_the_end = 0;
   if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark()) {
-    const std::string after = BoardsAfterTheEnd(boards, *mark, areas, list_name);
-    if (!after.empty()) {
-      report.Line(after);
-      ++warnings;
-    }
+    after_the_end = BoardsAfterTheEnd(boards, *mark, areas, list_name, report);
+    warnings += after_the_end;
   }
   boards.Close();
   if (lines == 0) {
@@ -346,7 +352,10 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
               " listed, on " + Count(PageCount(listed), "page", "pages"));
   report.Line("left out: " + std::to_string(not_flagged) + " not flagged, " +
               std::to_string(other_area) + " of areas not chosen, " +
-              std::to_string(left_out_with_warning) + " with a warning");
+              std::to_string(left_out_with_warning) + " with a warning" +
+              (after_the_end == 0 ? std::string()
+                                  : ", " + Count(after_the_end, "board", "boards") +
+                                        " after the Ctrl-Z that ends the file"));
   report.Line(warnings == 0 ? "no warning" : Count(warnings, "warning", "warnings"));
   return warnings;
 }
@@ -361,7 +370,7 @@ std::uint64_t Check(const Options& options, Report& report, ConfigReport& config
   } catch (const RunError& error) {
     // How the DOS rules read the name of the file that failed, where they changed it.
     const RunFiles::Subject subject = files.Describe(error.place.file);
-    if (!subject.note.empty()) name_note = Cp437Text(subject.name) + ": " + Cp437Text(subject.note);
+    if (!subject.note.empty()) name_note = ShownText(subject.name) + ": " + ShownText(subject.note);
     throw;
   }
 }

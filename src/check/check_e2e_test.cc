@@ -64,9 +64,11 @@ const std::string kExampleReport =
     "text)\n"
     "BOARDS.LST:15: warning: \"Unlisted Number Lounge\": the telephone field, columns 41-52, "
     "holds no \"-\": \"3125550101  \"\n"
+    "BOARDS.LST:21: warning: \"Half Written Entry\": the line ends at column 47, before the flag "
+    "in column 54, yet holds the registration number 0999 in columns 35-38\n"
     "40 lines read: 29 boards listed, on 2 pages\n"
-    "left out: 6 not flagged, 4 of areas not chosen, 1 with a warning\n"
-    "1 warning\n";
+    "left out: 5 not flagged, 4 of areas not chosen, 2 with a warning\n"
+    "2 warnings\n";
 
 TEST(CheckTest, ExampleFolderIsExplainedAndLeftAsItWas) {
   ScopedTempDir dir;
@@ -95,8 +97,10 @@ TEST(CheckTest, FolderOnTheCommandLineIsReadFromElsewhere) {
   std::string expected = kExampleReport;
   expected.replace(expected.find("(a new file SUPPORT.BBS)"), 24,
                    "(the file SUPPORT.BBS, which a run replaces)");
-  // The warning names the list as it opens from here.
-  expected.replace(expected.find("BOARDS.LST:15:"), 14, "board/BOARDS.LST:15:");
+  // The warnings name the list as it opens from here.
+  for (const char* line : {"BOARDS.LST:15:", "BOARDS.LST:21:"}) {
+    expected.replace(expected.find(line), 14, std::string("board/") + line);
+  }
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(Snapshot("board"), before);
   EXPECT_EQ(ListFiles(), (std::vector<std::string>{"board"}));
@@ -109,7 +113,6 @@ TEST(CheckTest, AllAddsANoteForEveryLineLeftOutOnPurpose) {
   EXPECT_EQ(run.exit_code, 1);
   const std::string notes[] = {
       "BOARDS.LST:5: note: \"Hudson Valley Exchange\": not flagged: column 54 holds \" \"\n",
-      "BOARDS.LST:21: note: \"Half Written Entry\": not flagged: the line ends at column 47\n",
       "BOARDS.LST:28: note: \"Space City Systems\": area \"713\" is not chosen\n",
   };
   for (const std::string& note : notes) {
@@ -119,7 +122,7 @@ TEST(CheckTest, AllAddsANoteForEveryLineLeftOutOnPurpose) {
   for (std::size_t at = 0; (at = run.output.find(": note: ", at)) != std::string::npos; ++at) {
     ++count;
   }
-  EXPECT_EQ(count, 10u) << "6 not flagged and 4 of other areas";
+  EXPECT_EQ(count, 9u) << "5 not flagged and 4 of other areas";
   EXPECT_NE(run.output.find(kExampleReport.substr(kExampleReport.find("BOARDS.LST:15:"), 40)),
             std::string::npos)
       << "the warning stays";
@@ -140,7 +143,8 @@ TEST(CheckTest, UnixTextExampleReadsAsTheDosOne) {
 TEST(CheckTest, NamesEachMistakeByFileAndLine) {
   ScopedTempDir dir;
   std::filesystem::create_directory("lists");
-  WriteFile("PELMAR.CFG", DosLines({"lists/Boards.Lst", "SUPPORT", "212", "Z\xc3\xbcrich"}));
+  // The area lines added by echo >>.
+  WriteFile("PELMAR.CFG", DosLines({"lists/Boards.Lst", "SUPPORT"}) + "212\nZ\xc3\xbcrich\n");
   const std::string gotham = Board("Gotham Relay", "212-555-0145");
   std::string star_off = Board("Midnight Harbor", "212-555-0178", " ");
   star_off[54] = '*';
@@ -156,7 +160,9 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
                                     gotham + "\n" + gotham,
                                     Board("Quiet", "212-555-0000", " "),
                                     Board("Elsewhere", "617-555-0000"),
-                                }));
+                                }) +
+                                    // Two boards that a run never reads.
+                                    "\x1a" + DosLines({gotham, Board("Last", "212-555-0199")}));
   const auto before = Snapshot("lists");
 
   RunResult run = Check();
@@ -168,6 +174,8 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
           "lines end at CR LF, first in line 1, and at an LF alone, first in line 7; a run ends "
           "a line at each)\n",
       "areas:        212,Z├╝rich, (a board's area code",
+      std::string("PELMAR.CFG: note: mixed text: lines end at CR LF, first in line 1, and at an ") +
+          "LF alone, first in line 3; a run ends a line at each\n",
       "PELMAR.CFG:4: warning: U+00FC \"ü\" in columns 2-3 is UTF-8",
       "lists/BOARDS.LST:2: warning: \"Byte Bazaar\": a tab in column 12: columns count bytes",
       std::string("lists/BOARDS.LST:3: warning: \"Midnight Harbor\": the \"*\" is in ") +
@@ -177,8 +185,12 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
       "lists/BOARDS.LST:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
       "lists/BOARDS.LST:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
       "10 lines read: 3 boards listed, on 1 page\n",
-      "left out: 1 not flagged, 1 of areas not chosen, 5 with a warning\n",
-      "6 warnings\n",
+      "lists/BOARDS.LST:11: warning: \"Gotham Relay\": a Ctrl-Z (byte 26) in line 11 ends the "
+      "file, so a run never reads this board",
+      "lists/BOARDS.LST:12: warning: \"Last\": a Ctrl-Z (byte 26) in line 11 ends the file",
+      std::string("left out: 1 not flagged, 1 of areas not chosen, 5 with a warning, 2 boards ") +
+          "after the Ctrl-Z that ends the file\n",
+      "8 warnings\n",
   };
   for (const std::string& line : expected_lines) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin\n" << run.output;
@@ -230,14 +242,39 @@ TEST(CheckTest, EveryWarningOpensAtItsLine) {
        "\"Byte Bazaar\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
        "this board, which it would list; take the Ctrl-Z out (an editor may show it as ^Z)",
        "Byte Bazaar"},
-      {"three boards after a Ctrl-Z, two of them listed",
+      {"three boards after a Ctrl-Z, two of them listed: the last is named too",
        DosLines({"sub/list.txt", "SUPPORT", "212"}),
        DosLines({gotham}) + "\x1a" + DosLines({Board("Far Away", "617-555-0101"), byte, midnight}),
        "sub/list.txt",
        {},
-       "\"Byte Bazaar\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
-       "this board, which it would list, nor 1 more it would list after it; take the Ctrl-Z out",
+       "\"Midnight Harbor\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
+       "this board, which it would list; take the Ctrl-Z out",
+       "Midnight Harbor"},
+      {"a board cut by a Ctrl-Z before its flag",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham}) + byte.substr(0, 47) + "\x1a" + byte.substr(47) + "\r\n",
+       "sub/list.txt",
+       {},
+       "\"Byte Bazaar\": a Ctrl-Z (byte 26) in column 48 ends the file inside this line, so a run "
+       "never reads the rest of it and does not list the board",
        "Byte Bazaar"},
+      {"a board added by echo >> after a Ctrl-Z without a line end",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham}) + midnight + "\x1a" + byte + "\n",
+       "sub/list.txt",
+       {},
+       "\"Byte Bazaar\": a Ctrl-Z (byte 26) in line 2 ends the file, so a run never reads "
+       "this board, which it would list",
+       "Byte Bazaar"},
+      {"UTF-8 in a list that also holds code page 437: where iconv stops",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       DosLines({gotham, Board("Caf\xc3\xa9", "212-555-0163"), Board("Caf\x82", "212-555-0164")}),
+       "sub/list.txt",
+       {},
+       "\"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8: pelmar and the host take text as code "
+       "page 437, where it is 2 characters, \"├⌐\"; iconv -f UTF-8 -t CP437 stops at line 3, "
+       "which holds bytes that are not UTF-8; perl -MEncode",
+       "Caf\xc3\xa9"},
       {"a blank after the base name",
        DosLines({"sub/list.txt", "SUPPORT ", "0"}),
        DosLines({gotham}),
@@ -361,9 +398,18 @@ TEST(CheckTest, ExitStatus) {
     int exit_code;
     std::string output_start;  // what standard output starts with
     std::string errors;        // standard error, whole
+    std::string absent = {};   // what standard output must not hold
   } cases[] = {
       {"a clean list", DosLines({"BOARDS.LST", "SUPPORT", "0"}), clean, {}, 0, "board list:", ""},
       {"an empty list", DosLines({"BOARDS.LST", "SUPPORT", "0"}), "", {}, 1, "board list:", ""},
+      {"a list of lines none of which is listed is not empty",
+       DosLines({"BOARDS.LST", "SUPPORT", "212"}),
+       DosLines({Board("Quiet", "212-555-0000", " "), Board("Elsewhere", "617-555-0000"), ""}),
+       {},
+       0,
+       "board list:",
+       "",
+       "empty"},
       {"no PELMAR.CFG",
        std::nullopt,
        clean,
@@ -415,6 +461,9 @@ TEST(CheckTest, ExitStatus) {
     EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;
     if (c.output_start.empty()) {
       EXPECT_EQ(run.output, "");
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(run.output.find(c.absent), std::string::npos) << run.output;
     }
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(Snapshot(), before);
@@ -541,7 +590,7 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
       continue;
     }
     ScopedTempDir dir;
-      for (const int i : {0, 1}) {
+    for (const int i : {0, 1}) {
       const std::string folder = i == 0 ? "run" : "check";
       std::filesystem::create_directory(folder);
       std::filesystem::current_path(folder);
@@ -570,6 +619,62 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
   }
 }
 
+// A 10 MB area entry of glyphs, 30 MB in UTF-8, is shown cut at 129 characters wherever the
+// report shows it: the report stays small.
+TEST(CheckTest, ALongAreaEntryIsShownCut) {
+  ScopedTempDir dir;
+  const std::string entry(10 << 20, '\xb3');
+  WriteFile("PELMAR.CFG", DosLines({"BOARDS.LST", "SUPPORT", entry}));
+  WriteFile("BOARDS.LST", DosLines({Board("Gotham Relay", "212-555-0145")}));
+
+  RunResult run = Check();
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_LT(run.output.size(), std::size_t{4096});
+  std::string glyphs;
+  for (int i = 0; i < 129; ++i) glyphs += "\u2502";
+  EXPECT_NE(run.output.find("areas:        " + glyphs + "\u2026 (a board's area code"),
+            std::string::npos)
+      << run.output.substr(0, 1000);
+  EXPECT_NE(run.output.find("the area entry \"" + glyphs +
+                            "\u2026\" is not \"0\" or digits "
+                            "alone: a run adds it to the area text as written, \"" +
+                            glyphs + "\u2026\""),
+            std::string::npos)
+      << run.output.substr(0, 1000);
+}
+
+// The command the check gives for a list of UTF-8 and code page 437 lines converts the
+// UTF-8 lines and keeps the others, where iconv would stop at the first code page 437 one.
+TEST(CheckTest, TheConversionItGivesWorksOnAListOfBothCodes) {
+  ScopedTempDir dir;
+  WriteFile("PELMAR.CFG", DosLines({"BOARDS.LST", "SUPPORT", "0"}));
+  const std::string cp437 = Board("Caf\x82 \xdb\xb2", "212-555-0164");
+  // The same name typed in a UTF-8 editor, its columns lined up as the editor shows them.
+  const std::string converted = Board("Caf\x82 \xb3", "212-555-0163");
+  std::string utf8 = converted;
+  utf8.replace(utf8.find('\x82'), 1, "\xc3\xa9").replace(utf8.find('\xb3'), 1, "\xe2\x94\x82");
+  WriteFile("BOARDS.LST", DosLines({utf8, cp437}));
+  RunResult check = Check();
+  const std::string before = "which holds bytes that are not UTF-8; ";
+  const std::size_t start = check.output.find(before);
+  ASSERT_NE(start, std::string::npos) << check.output;
+  const std::size_t end = check.output.find(" converts only the lines", start);
+  ASSERT_NE(end, std::string::npos) << check.output;
+  const std::string command =
+      check.output.substr(start + before.size(), end - start - before.size());
+
+  RunResult conversion = RunCommandLine("/bin/sh", {"-c", command});
+  if (conversion.exit_code != 0 && conversion.errors.find("Encode") != std::string::npos) {
+    GTEST_SKIP() << "perl has no Encode module here: " << conversion.errors;
+  }
+  ASSERT_EQ(conversion.exit_code, 0) << command << ": " << conversion.errors;
+
+  EXPECT_EQ(ReadFile("BOARDS.LST"), DosLines({converted, cp437}));
+  EXPECT_EQ(ReadFile("BOARDS.LST.bak"), DosLines({utf8, cp437}));
+  EXPECT_EQ(Check().exit_code, 0) << "nothing left to warn about";
+}
+
 // A check takes the run's lock: while a run holds it, the check fails as a second run would,
 // and the run is not disturbed.
 TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
@@ -588,7 +693,7 @@ TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
   EXPECT_EQ(check.output, "");
   close(held);
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(Check().exit_code, 1) << "the example's one warning, once the lock is free";
+  EXPECT_EQ(Check().exit_code, 1) << "the example's warnings, once the lock is free";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(ExampleReportTest, TheReportsAreTheReference) {
 
     const testing::RunResult check = testing::RunCommandLine(PELMAR_CHECK_BINARY, c.args);
 
-    EXPECT_EQ(check.exit_code, 1);  // the example has one warning
+    EXPECT_EQ(check.exit_code, 1);  // the example has two warnings
     EXPECT_EQ(check.errors, "");
     EXPECT_EQ(check.output, ReadFile(SourceFile(c.reference)));
     EXPECT_EQ(testing::ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG"}));

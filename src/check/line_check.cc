@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "select/board_format.h"
 #include "text/cp437.h"
@@ -13,10 +14,30 @@ constexpr std::size_t kFlagColumn = board_column::kSupportFlag.first;
 // How far from column 54 a "*" still looks meant as the flag.
 constexpr std::size_t kNearFlag = 5;
 constexpr std::string_view kIconv = "iconv -f UTF-8 -t CP437";
+// Converts each line that is UTF-8 and keeps every other line as it is, where iconv stops
+// at the first byte that is not UTF-8; the file as it was is kept with ".bak" appended.
+constexpr std::string_view kLineByLine =
+    "perl -MEncode -i.bak -pe 'utf8::decode($u = $_) and $_ = encode(\"cp437\", $u)'";
+// The part of a name that the bulletin shows: its first 32 characters.
+constexpr Column kShownName{1, 32};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-std::string Quoted(std::string_view bytes) { return "\"" + Cp437Text(bytes) + "\""; }
+std::string Quoted(std::string_view bytes) { return "\"" + ShownText(bytes) + "\""; }
+
+// `word` as one word of a shell command: quoted unless it needs no quotes.
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/-+,=:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // The board's name as the line has it: its columns up to a tab, without trailing blanks.
 std::string_view BoardName(std::string_view line) {
@@ -62,6 +83,67 @@ std::string ShownCharacter(std::string_view utf8, char32_t code_point) {
 
 std::string Column(std::size_t column) { return "column " + std::to_string(column); }
 
+// The length of the run of digits that starts at `column` of `line`, with no digit before
+// it; 0 where no such run starts there.
+std::size_t DigitsFrom(std::string_view line, std::size_t column) {
+  if (column == 0 || column > line.size() || !IsDigit(line[column - 1])) return 0;
+  if (column > 1 && IsDigit(line[column - 2])) return 0;
+  std::size_t end = column;
+  while (end < line.size() && IsDigit(line[end])) ++end;
+  return end - column + 1;
+}
+
+// True when a telephone number (see FindTelephone) starts at `column` of `line`.
+bool TelephoneFrom(std::string_view line, std::size_t column) {
+  if (DigitsFrom(line, column) == 0) return false;
+  const std::optional<std::string_view> found = FindTelephone(line.substr(column - 1));
+  return found && found->data() == line.data() + column - 1;
+}
+
+// A field of a board line that starts one column before or after its own.
+struct MovedField {
+  std::string_view name;
+  pelmar::Column field;
+  std::size_t starts;
+};
+
+// The registration number (four digits), the telephone number and the baud rate (three
+// to six digits) where one starts not in its own first column but in the one before or
+// after it.
+std::vector<MovedField> MovedFields(std::string_view line) {
+  const struct {
+    std::string_view name;
+    pelmar::Column field;
+    bool (*starts_at)(std::string_view, std::size_t);
+  } fields[] = {
+      {"the registration number", board_column::kRegistration,
+       [](std::string_view l, std::size_t c) { return DigitsFrom(l, c) == 4; }},
+      {"the telephone number", board_column::kTelephone, TelephoneFrom},
+      {"the baud rate", board_column::kBaud,
+       [](std::string_view l, std::size_t c) {
+         const std::size_t digits = DigitsFrom(l, c);
+         return digits >= 3 && digits <= 6;
+       }},
+  };
+  std::vector<MovedField> moved;
+  for (const auto& f : fields) {
+    if (f.starts_at(line, f.field.first)) continue;
+    for (const std::size_t column : {f.field.first - 1, f.field.first + 1}) {
+      if (f.starts_at(line, column)) {
+        moved.push_back({f.name, f.field, column});
+        break;
+      }
+    }
+  }
+  return moved;
+}
+
+// "the baud rate starts in column 62, not in column 61"
+std::string StartsIn(const MovedField& moved) {
+  return std::string(moved.name) + " starts in " + Column(moved.starts) + ", not in " +
+         Column(moved.field.first);
+}
+
 std::string Columns(pelmar::Column field) {
   return "columns " + std::to_string(field.first) + "-" +
          std::to_string(field.first + field.width - 1);
@@ -94,43 +176,95 @@ std::optional<Utf8Sequence> FindUtf8(std::string_view text) {
   return first;
 }
 
-std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence) {
-  const std::string_view bytes = text.substr(sequence.column - 1, sequence.size);
-  return ShownCharacter(bytes, sequence.code_point) + " in columns " +
-         std::to_string(sequence.column) + "-" +
-         std::to_string(sequence.column + sequence.size - 1) +
-         " is UTF-8: pelmar and the host take text as code page 437, where it is " +
-         std::to_string(sequence.size) + " characters, " + Quoted(bytes) + "; " +
-         std::string(kIconv) + " converts the file";
+std::string ShownText(std::string_view bytes) {
+  if (bytes.size() <= kShownCharacters) return Cp437Text(bytes);
+  return Cp437Text(bytes.substr(0, kShownCharacters)) + "…";
 }
 
-std::optional<std::string> LineWarning(std::string_view line, Selection selection) {
+std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence,
+                        const Conversion& conversion) {
+  const std::string_view bytes = text.substr(sequence.column - 1, sequence.size);
+  std::string warning = ShownCharacter(bytes, sequence.code_point) + " in columns " +
+                        std::to_string(sequence.column) + "-" +
+                        std::to_string(sequence.column + sequence.size - 1) +
+                        " is UTF-8: pelmar and the host take text as code page 437, where it is " +
+                        std::to_string(sequence.size) + " characters, " + Quoted(bytes) + "; ";
+  if (conversion.not_utf8_line == 0) return warning + std::string(kIconv) + " converts the file";
+  const std::string file = ShellWord(conversion.file);
+  return warning + std::string(kIconv) + " stops at line " +
+         std::to_string(conversion.not_utf8_line) + ", which holds bytes that are not UTF-8; " +
+         std::string(kLineByLine) + " " + file +
+         " converts only the lines that are UTF-8 (and keeps the file as it was in " + file +
+         ".bak)";
+}
+
+std::optional<std::string> LineWarning(std::string_view line, Selection selection,
+                                       const Conversion& conversion) {
   const std::string_view read = line.substr(0, kReadColumns);
   if (std::size_t tab = read.find('\t'); tab != std::string_view::npos) {
     return AboutBoard(line, "a tab in " + Column(tab + 1) +
                                 ": columns count bytes, so every field after it is out of place");
   }
   if (std::optional<Utf8Sequence> utf8 = FindUtf8(read)) {
-    return AboutBoard(line, Utf8Warning(read, *utf8));
+    return AboutBoard(line, Utf8Warning(read, *utf8, conversion));
   }
   if (selection == Selection::kNotFlagged) {
     for (std::size_t distance = 1; distance <= kNearFlag; ++distance) {
       for (std::size_t column : {kFlagColumn + distance, kFlagColumn - distance}) {
         if (column <= line.size() && line[column - 1] == '*') {
-          return AboutBoard(line, "the \"*\" is in " + Column(column) + ", not in " +
-                                      Column(kFlagColumn) + ": the board is not listed");
+          std::string text =
+              "the \"*\" is in " + Column(column) + ", not in " + Column(kFlagColumn);
+          const std::vector<MovedField> moved = MovedFields(line);
+          for (std::size_t i = 0; i < moved.size(); ++i) {
+            text += (i + 1 == moved.size() ? ", and " : ", ") + StartsIn(moved[i]);
+          }
+          return AboutBoard(line, text + ": the board is not listed");
         }
       }
     }
     if (line.size() < kFlagColumn) {
+      const std::string ends = "the line ends at " + Column(line.size()) + ", before the flag in " +
+                               Column(kFlagColumn) + ", yet holds ";
       if (std::optional<std::string_view> telephone = FindTelephone(line)) {
-        return AboutBoard(line, "the line ends at " + Column(line.size()) +
-                                    ", before the flag in " + Column(kFlagColumn) +
-                                    ", yet holds the telephone number " + Cp437Text(*telephone));
+        return AboutBoard(line, ends + "the telephone number " + ShownText(*telephone));
+      }
+      if (DigitsFrom(line, board_column::kRegistration.first) ==
+          board_column::kRegistration.width) {
+        return AboutBoard(line, ends + "the registration number " +
+                                    Cp437Text(Field(line, board_column::kRegistration)) + " in " +
+                                    Columns(board_column::kRegistration));
       }
     }
   }
   if (selection == Selection::kSelected || selection == Selection::kOtherArea) {
+    const struct {
+      std::string_view name;
+      std::string text;
+    } shown[] = {
+        // Every field of a row but the name is followed by a blank; the name, by the "@"
+        // that starts the colour code after it.
+        {"the name", std::string(Field(line, kShownName)) + "@"},
+        {"the registration field", std::string(Field(line, board_column::kRegistration))},
+        {"the telephone field", std::string(Field(line, board_column::kTelephone))},
+        {"the baud field", std::string(Field(line, board_column::kBaud))},
+    };
+    for (const auto& field : shown) {
+      if (std::optional<std::string> code = HostCode(field.text)) {
+        return AboutBoard(
+            line, std::string(field.name) + " holds " + Quoted(*code) +
+                      ", which the host acts on rather than shows: callers' screens will do "
+                      "what it says" +
+                      (selection == Selection::kOtherArea ? " once its area is chosen" : ""));
+      }
+    }
+    if (const std::vector<MovedField> moved = MovedFields(line); !moved.empty()) {
+      std::string text;
+      for (const MovedField& field : moved) {
+        if (!text.empty()) text += "; ";
+        text += StartsIn(field) + ", so a run reads " + Quoted(Field(line, field.field));
+      }
+      return AboutBoard(line, text);
+    }
     const std::string_view telephone = Field(line, board_column::kTelephone);
     const std::size_t area_digits = board_column::kAreaCode.width;
     if (telephone.find('-') != std::string_view::npos &&
@@ -153,6 +287,37 @@ std::optional<std::string> LineWarning(std::string_view line, Selection selectio
                           ", holds no \"-\": " + Quoted(Field(line, board_column::kTelephone)));
   }
   return std::nullopt;
+}
+
+std::optional<std::string> HostCode(std::string_view text) {
+  constexpr std::size_t kColourCode = 4;  // "@X", two hexadecimal digits
+  for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    const std::string_view rest = text.substr(at);
+    if (rest.size() >= kColourCode && rest[1] == 'X' && IsHexDigit(rest[2]) &&
+        IsHexDigit(rest[3])) {
+      return std::string(rest.substr(0, kColourCode));
+    }
+    if (rest.size() < 3 || !IsLetter(rest[1])) continue;
+    std::size_t end = 2;
+    while (end < rest.size() && (IsLetter(rest[end]) || IsDigit(rest[end]) || rest[end] == ':')) {
+      ++end;
+    }
+    if (end < rest.size() && rest[end] == '@') return std::string(rest.substr(0, end + 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CutByEndOfFile(std::string_view line, std::string_view whole,
+                                          const AreaMatcher& areas) {
+  std::string sort_line;
+  if (SelectBoardLine(line, areas, sort_line) == Selection::kSelected ||
+      SelectBoardLine(whole, areas, sort_line) != Selection::kSelected) {
+    return std::nullopt;
+  }
+  return AboutBoard(whole, "a Ctrl-Z (byte 26) in " + Column(line.size() + 1) +
+                               " ends the file inside this line, so a run never reads the rest "
+                               "of it and does not list the board; take the Ctrl-Z out (an "
+                               "editor may show it as ^Z)");
 }
 
 std::string AboutBoard(std::string_view line, const std::string& text) {

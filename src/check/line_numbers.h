@@ -25,9 +25,10 @@ class LineNumbers {
   // RunError as a read of the file does.
   std::uint64_t Next();
 
-  // Once the reader is at its end: the place of the byte 26 that ended the file, if one
-  // did, the number of the line it is in, and whether it cut that line (the reader's last
-  // line ended at it) or stood where a line starts.
+  // The place of the byte 26 that ended the file, if one did, the number of the line it is
+  // in, and whether it cut that line (the reader's last line ended at it) or stood where a
+  // line starts. Known once the reader is at its end, and right after the Next() of a line
+  // that the byte cut.
   struct EndMark {
     std::uint64_t offset;
     std::uint64_t line;

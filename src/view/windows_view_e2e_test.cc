@@ -149,8 +149,11 @@ TEST(WindowsCheckTest, AFolderBeyondAsciiIsEnteredAndNamedInUtf8) {
 
   EXPECT_EQ(check.exit_code, 1) << check.errors;
   std::string expected = *ReadFile(SourceFile("src/check/testdata/example-report.txt"));
-  const std::string warned = "BOARDS.LST:15:";
-  expected.replace(expected.find(warned), warned.size(), kFolder + "\\" + warned);
+  // Every warning names the list by its path from the folder the check was started in.
+  for (std::size_t at = 0; (at = expected.find("\nBOARDS.LST:", at)) != std::string::npos;
+       at += kFolder.size() + 2) {
+    expected.insert(at + 1, kFolder + "\\");
+  }
   EXPECT_EQ(check.output, expected);
 
   const testing::RunResult missing = RunCommandLine("pelmar-check.exe", {kFolder + "\\nowhere"});
