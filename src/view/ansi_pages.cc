@@ -8,8 +8,13 @@
 namespace pelmar::view {
 namespace {
 
-constexpr unsigned char kEscape = 27;
+constexpr unsigned char kTab = 9;
+constexpr unsigned char kDelete = 127;
 constexpr unsigned char kBrightBackground = 0x80;
+
+// A control byte would steer whatever shows the file: ESC begins a sequence for the
+// renderer, BEL rings, BS moves back over the cell before.
+bool IsControl(unsigned char byte) { return byte < 32 || byte == kDelete; }
 
 }  // namespace
 
@@ -18,13 +23,21 @@ AnsiArt ToAnsiArt(const ScreenPage& page) {
   // Each page is drawn on a fresh screen, in the renderer's default colours.
   std::optional<unsigned char> shown;
   for (const ScreenRow& row : page.rows) {
+    std::size_t column = 0;
     for (const ScreenCell& cell : row.cells) {
       if (cell.colour != shown) {
         art.text += AnsiArtColour(*cell.colour);
         shown = cell.colour;
         if ((*shown & kBrightBackground) != 0) art.ice_colours = true;
       }
-      art.text += static_cast<char>(cell.byte == kEscape ? ' ' : cell.byte);
+      // A tab takes the cells up to its stop, as on the screen.
+      const std::size_t cells = cell.byte == kTab ? kTabWidth - column % kTabWidth : 1;
+      if (IsControl(cell.byte)) {
+        art.text.append(cells, ' ');
+      } else {
+        art.text += static_cast<char>(cell.byte);
+      }
+      column += cells;
     }
     // A wrapped row goes on in the next without a line end, as the renderer wraps too.
     if (row.end == ScreenRow::End::kWrap) continue;

@@ -20,8 +20,9 @@ struct AnsiArt {
   bool ice_colours = false;  // a bright background occurs, written as blink
 };
 
-// The page's ANSI art. An ESC byte, which would begin a sequence for the renderer, takes a
-// blank cell instead.
+// The page's ANSI art. A control byte (below 32, or 127), which would steer the renderer or
+// a terminal that shows the file (ESC begins a sequence, BEL rings, BS moves back), takes a
+// blank cell instead; a tab, the blank cells up to its stop.
 AnsiArt ToAnsiArt(const ScreenPage& page);
 
 // An ANSI art file of page `page`: the text, Ctrl-Z and a SAUCE record titled with the

@@ -85,6 +85,17 @@ const SplitCase kSplits[] = {
     {"page start at the end", "a\r\n@CLS@", {"a\r\n", " "}},
     {"code page 437 bytes as they are", "\xdb\xdf\x82", {"\xdb\xdf\x82"}},
     {"escape drawn as a blank", "a\x1b[2Jb", {"a [2Jb"}},
+    {"BEL, BS and every other control byte drawn as a blank",
+     "a\x07"
+     "b\x08"
+     "c\x01"
+     "d\x1f"
+     "e\x7f"
+     "f\x0c"
+     "g\x0b"
+     "h",
+     {"a b c d e f g h"}},
+    {"a tab drawn as the blanks up to its stop", "ab\tc\t\td", {"ab      c               d"}},
     {"line ends of every kind become CR LF", "a\nb\rc\r\nd", {"a\r\nb\r\nc\r\nd"}},
 };
 
