@@ -185,8 +185,8 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
       "lists/BOARDS.LST:5: warning: \"Caf├⌐\": U+00E9 \"é\" in columns 4-5 is UTF-8",
       "lists/BOARDS.LST:6: warning: \"Unlisted\": the telephone field, columns 41-52, holds no",
       "10 lines read: 3 boards listed, on 1 page\n",
-      "lists/BOARDS.LST:11: warning: \"Gotham Relay\": a Ctrl-Z (byte 26) in line 11 ends the "
-      "file, so a run never reads this board",
+      std::string("lists/BOARDS.LST:11: warning: \"Gotham Relay\": a Ctrl-Z (byte 26) in line ") +
+          "11 ends the file, so a run never reads this board",
       "lists/BOARDS.LST:12: warning: \"Last\": a Ctrl-Z (byte 26) in line 11 ends the file",
       std::string("left out: 1 not flagged, 1 of areas not chosen, 5 with a warning, 2 boards ") +
           "after the Ctrl-Z that ends the file\n",
