@@ -137,6 +137,11 @@ std::string AsRead(std::string_view name) {
   return read.substr(first, read.find_last_not_of(' ') - first + 1);
 }
 
+// A second descriptor of `file` at its start, for the reader of its lines after a survey
+// of it: on Windows a positioned read moves the file's own position, so the survey leaves
+// that anywhere.
+HostFile FromTheStart(const HostFile& file) { return file.DuplicateAt(0); }
+
 // How the lines of a file that mixes DOS and Unix text end: "at CR LF, first in line 1,
 // and at an LF alone, first in line 4".
 std::string MixedLineEnds(const LineSurvey& survey) {
@@ -165,8 +170,9 @@ struct ConfigReport {
 // that are not "0" or digits, and the first UTF-8 text.
 ConfigReport ConfigWarnings(RunFiles& files, const std::string& file) {
   std::vector<std::string> warnings;
-  LineReader config(files.OpenInput(kConfigFileName, FileRole::kConfig));
-  const LineSurvey survey = SurveyLines(config.file());
+  HostFile file_itself = files.OpenInput(kConfigFileName, FileRole::kConfig);
+  const LineSurvey survey = SurveyLines(file_itself);
+  LineReader config(FromTheStart(file_itself));
   LineNumbers numbers(config.file());
   bool utf8_named = false;
   for (std::uint64_t index = 1; !config.AtEnd(); ++index) {
@@ -266,7 +272,7 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
   const Configuration config = ReadConfiguration(files);
   config_report =
       ConfigWarnings(files, ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options));
-  LineReader boards(files.OpenInput(config.board_list, FileRole::kBoardList));
+  HostFile list = files.OpenInput(config.board_list, FileRole::kBoardList);
   const std::string board_file = files.HostPathOf(config.board_list, FileRole::kBoardList);
   // The outputs are checked as a run checks them before it creates them: OUTPLM.BAK while
   // the board list is open, the display file after the scratch files.
@@ -276,7 +282,8 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
       files.LookAtOutput(display_name, FileRole::kDisplayFile, LastLink::kFollow).kind !=
       PathInfo::Kind::kMissing;
   const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
-  const LineSurvey survey = SurveyLines(boards.file());
+  const LineSurvey survey = SurveyLines(list);
+  LineReader boards(FromTheStart(list));
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
               Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
@@ -313,8 +320,7 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
         lines == 1
             ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
             : std::nullopt;
-    if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark();
-        !warning && mark && mark->cuts_line) {
+    if (const std::optional<LineNumbers::EndMark> mark = numbers.cut_mark(); !warning && mark) {
       // The last line, cut by a Ctrl-Z: what it would be without that byte.
       LineReader tail(boards.file().DuplicateAt(mark->offset + 1));
       std::string whole(line);

@@ -27,14 +27,18 @@ class LineNumbers {
 
   // The place of the byte 26 that ended the file, if one did, the number of the line it is
   // in, and whether it cut that line (the reader's last line ended at it) or stood where a
-  // line starts. Known once the reader is at its end, and right after the Next() of a line
-  // that the byte cut.
+  // line starts. Known once the reader is at its end.
   struct EndMark {
     std::uint64_t offset;
     std::uint64_t line;
     bool cuts_line;
   };
   std::optional<EndMark> end_mark();
+  // The place of the byte 26 when it cut the line the last Next() moved past; looks no
+  // further ahead, so that it reads no block before the reader does.
+  std::optional<EndMark> cut_mark() const {
+    return end_mark_ && end_mark_->cuts_line ? end_mark_ : std::nullopt;
+  }
 
  private:
   // The next byte, or -1 at the physical end of the file; Take() moves past it.
