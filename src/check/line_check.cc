@@ -47,19 +47,26 @@ std::string_view BoardName(std::string_view line) {
   return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
 }
 
-// The first telephone number in `line`: digits, "-", digits, "-", digits.
+// The length of the telephone number (digits, "-", digits, "-", digits) that `text` starts
+// with, or 0.
+std::size_t TelephoneAt(std::string_view text) {
+  std::size_t at = 0;
+  for (int groups = 1;; ++groups) {
+    const std::size_t group = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    if (at == group) return 0;
+    if (groups == 3) return at;
+    if (at == text.size() || text[at] != '-') return 0;
+    ++at;
+  }
+}
+
+// The first telephone number in `line`.
 std::optional<std::string_view> FindTelephone(std::string_view line) {
   for (std::size_t start = 0; start < line.size(); ++start) {
     if (!IsDigit(line[start]) || (start > 0 && IsDigit(line[start - 1]))) continue;
-    std::size_t at = start;
-    int groups = 0;
-    for (;;) {
-      const std::size_t group = at;
-      while (at < line.size() && IsDigit(line[at])) ++at;
-      if (at == group) break;
-      if (++groups == 3) return line.substr(start, at - start);
-      if (at == line.size() || line[at] != '-') break;
-      ++at;
+    if (const std::size_t length = TelephoneAt(line.substr(start)); length != 0) {
+      return line.substr(start, length);
     }
   }
   return std::nullopt;
@@ -93,11 +100,9 @@ std::size_t DigitsFrom(std::string_view line, std::size_t column) {
   return end - column + 1;
 }
 
-// True when a telephone number (see FindTelephone) starts at `column` of `line`.
+// True when a telephone number starts at `column` of `line`, with no digit before it.
 bool TelephoneFrom(std::string_view line, std::size_t column) {
-  if (DigitsFrom(line, column) == 0) return false;
-  const std::optional<std::string_view> found = FindTelephone(line.substr(column - 1));
-  return found && found->data() == line.data() + column - 1;
+  return DigitsFrom(line, column) != 0 && TelephoneAt(line.substr(column - 1)) != 0;
 }
 
 // A field of a board line that starts one column before or after its own.
