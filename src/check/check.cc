@@ -1,5 +1,6 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -142,19 +143,19 @@ std::string AsRead(std::string_view name) {
 // that anywhere.
 HostFile FromTheStart(const HostFile& file) { return file.DuplicateAt(0); }
 
-// How the lines of a file that mixes DOS and Unix text end: "at CR LF, first in line 1,
-// and at an LF alone, first in line 4".
+// How the lines of a file that mixes DOS and Unix text end, in the order they first do:
+// "at CR LF, first in line 1, and at an LF alone, first in line 4".
 std::string MixedLineEnds(const LineSurvey& survey) {
-  const std::pair<std::uint64_t, std::string_view> kinds[] = {
+  std::vector<std::pair<std::uint64_t, std::string_view>> kinds = {
       {survey.cr_lf, "CR LF"}, {survey.cr, "a CR alone"}, {survey.lf, "an LF alone"}};
-  std::vector<std::string> parts;
-  for (const auto& [line, kind] : kinds) {
-    if (line != 0)
-      parts.push_back("at " + std::string(kind) + ", first in line " + std::to_string(line));
-  }
-  std::string text = "mixed text: lines end " + parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    text += (i + 1 == parts.size() ? ", and " : ", ") + parts[i];
+  std::erase_if(kinds, [](const auto& kind) { return kind.first == 0; });
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text = "mixed text: lines end";
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    text += i == 0 ? " " : i + 1 == kinds.size() ? ", and " : ", ";
+    text +=
+        "at " + std::string(kinds[i].second) + ", first in line " + std::to_string(kinds[i].first);
   }
   return text + "; a run ends a line at each";
 }
