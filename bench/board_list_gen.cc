@@ -74,13 +74,13 @@ void BoardListGenerator::AppendLine(std::string& out) {
 
   std::string name;
   if (Below(4) == 0) name = "The ";
-  name += kAdjectives[Below(kAdjectives.size())];
-  if (Below(50) == 0) name += kAccented[Below(kAccented.size())];
+  name += kAdjectives[Index(kAdjectives.size())];
+  if (Below(50) == 0) name += kAccented[Index(kAccented.size())];
   name += ' ';
-  name += kNouns[Below(kNouns.size())];
+  name += kNouns[Index(kNouns.size())];
   if (Below(3) != 0) {
     name += ' ';
-    name += kSuffixes[Below(kSuffixes.size())];
+    name += kSuffixes[Index(kSuffixes.size())];
   }
   if (Below(20) == 0) {
     // Some sysops type names in capitals, which sort before the mixed-case ones.
@@ -95,8 +95,8 @@ void BoardListGenerator::AppendLine(std::string& out) {
   // Unlisted numbers are left blank.
   if (Below(100) != 0) {
     // The product of two uniform picks crowds the first codes and thins the rest.
-    std::string telephone =
-        area_codes_[Below(kAreaCodeCount) * Below(kAreaCodeCount) / kAreaCodeCount];
+    std::string telephone = area_codes_[static_cast<std::size_t>(
+        Below(kAreaCodeCount) * Below(kAreaCodeCount) / kAreaCodeCount)];
     telephone += '-';
     AppendDigits(200 + Below(800), 3, telephone);
     telephone += '-';
@@ -105,7 +105,7 @@ void BoardListGenerator::AppendLine(std::string& out) {
   }
 
   if (Below(2) == 0) Put(line, board_column::kSupportFlag, kSupportMark);
-  Put(line, board_column::kBaud, kBauds[Below(kBauds.size())]);
+  Put(line, board_column::kBaud, kBauds[Index(kBauds.size())]);
 
   if (Below(20) == 0) line.erase(line.find_last_not_of(' ') + 1);
   out += line;

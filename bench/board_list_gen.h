@@ -2,6 +2,7 @@
 #ifndef PELMAR_BENCH_BOARD_LIST_GEN_H_
 #define PELMAR_BENCH_BOARD_LIST_GEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class BoardListGenerator {
   std::uint64_t Next();
   // A number in [0, bound).
   std::uint64_t Below(std::uint64_t bound);
+  // The same pick, as an index of a table of `count` entries.
+  std::size_t Index(std::size_t count) { return static_cast<std::size_t>(Below(count)); }
   void AppendDigits(std::uint64_t value, int digits, std::string& out);
 
   std::uint64_t state_;

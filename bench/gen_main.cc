@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (!ParseNumber(argv[2], count)) return Usage();
     pelmar::bench::BoardListGenerator generator(start);
     const auto& codes = generator.AreaCodes();
-    for (std::uint64_t i = 0; i < count && i < codes.size(); ++i) {
+    for (std::size_t i = 0; i < count && i < codes.size(); ++i) {
       std::printf("%s\r\n", codes[i].c_str());
     }
     return 0;

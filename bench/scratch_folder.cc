@@ -39,7 +39,7 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
 
 std::vector<std::string> BoardLines(std::uint64_t count) {
   BoardListGenerator generator(kDefaultStart);
-  std::vector<std::string> lines(count);
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
   for (std::string& line : lines) generator.AppendLine(line);
   return lines;
 }

@@ -114,7 +114,7 @@ TEST(LineNumbersTest, NumbersAsAnEditorCountsThem) {
     const std::optional<LineNumbers::EndMark> mark = numbers.end_mark();
     EXPECT_EQ(mark ? std::optional<std::uint64_t>(mark->line) : std::nullopt, c.end_line) << c.name;
     if (mark) {
-      EXPECT_EQ(c.bytes[mark->offset], '\x1a') << c.name;
+      EXPECT_EQ(c.bytes[static_cast<std::size_t>(mark->offset)], '\x1a') << c.name;
     }
     EXPECT_EQ(Shown(SurveyLines(reader.file())), c.survey) << c.name;
   }

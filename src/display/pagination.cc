@@ -60,7 +60,8 @@ std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, s
   const std::uint64_t wanted = std::min(boards + 1, kRowsPerPage * (end - 1) + 1) - first_board;
   std::uint64_t got = 0;
   try {
-    got = staging.ReadRecords(first_board, wanted, records);
+    // At most the records of pages [first, end), which `records` holds.
+    got = staging.ReadRecords(first_board, static_cast<std::size_t>(wanted), records);
     if (got < wanted) {
       throw RunError{error_text::kInputPastEnd, {FileRole::kStagingFile, FileOp::kRead}};
     }
@@ -104,7 +105,8 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   const PageLines lines;
 
   const std::uint64_t task_pages = sizes.pages_per_task;
-  WorkerPool pool(std::min({std::uint64_t{sizes.Threads()}, kPageThreads, pages / task_pages}));
+  WorkerPool pool(static_cast<std::size_t>(
+      std::min({std::uint64_t{sizes.Threads()}, kPageThreads, pages / task_pages})));
   // A few tasks for every thread, so that none waits long for the slowest.
   const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
   const std::uint64_t round_pages = round_tasks * task_pages;
@@ -120,7 +122,8 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   std::vector<std::optional<RunError>> failures(task_count);
   for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages) {
     const std::uint64_t end_page = std::min(pages + 1, first_page + round_pages);
-    const std::size_t tasks = (end_page - first_page + task_pages - 1) / task_pages;
+    const auto tasks =
+        static_cast<std::size_t>((end_page - first_page + task_pages - 1) / task_pages);
     for (std::size_t t = 0; t < tasks; ++t) chunks[t] = writer.Take();
     pool.Run(tasks, [&](std::size_t t) {
       const std::uint64_t from = first_page + t * task_pages;

@@ -139,8 +139,8 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list,
                   const ParallelSizes& sizes) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
-  const std::size_t threads =
-      std::min<std::uint64_t>(sizes.Threads(), boards.FileLength() / sizes.select_bytes);
+  const auto threads = static_cast<std::size_t>(
+      std::min<std::uint64_t>(sizes.Threads(), boards.FileLength() / sizes.select_bytes));
   const std::size_t piece_count = threads * 2;
   // On several threads the chunks of two segments' pieces are taken ahead of the writing:
   // those of one segment while the other's are written.

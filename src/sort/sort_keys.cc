@@ -12,7 +12,9 @@ void SortKeys(SortKey* first, SortKey* last, int byte, const LineOrder& order) {
     return;
   }
   const int shift = 8 * (static_cast<int>(kPrefixBytes) - 1 - byte);
-  auto value = [shift](const SortKey& key) { return (key.prefix >> shift) & 0xff; };
+  auto value = [shift](const SortKey& key) {
+    return static_cast<std::size_t>((key.prefix >> shift) & 0xff);
+  };
 
   std::array<std::size_t, 256> count{};
   for (const SortKey* key = first; key != last; ++key) ++count[value(*key)];

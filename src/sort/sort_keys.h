@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "host/aligned_buffer.h"
 
@@ -52,6 +53,17 @@ inline bool LineBefore(std::uint64_t a_prefix, const char* a, std::uint64_t b_pr
   return std::strcmp(a + kPrefixBytes, b + kPrefixBytes) < 0;
 }
 
+// The bytes of the sort's text for a work file of `file_length` bytes (the file and a NUL
+// after it), on a host whose sizes go up to `size_max` (SIZE_MAX); nothing when no such
+// text can be held: a key holds offsets below 2^40, and a 32-bit host has no object of
+// 4 GiB or more, where the length cut to its size would leave out most of the file.
+constexpr std::optional<std::uint64_t> SortTextBytes(std::uint64_t file_length,
+                                                     std::uint64_t size_max) {
+  if (file_length >= std::uint64_t{1} << (64 - kLengthBits)) return std::nullopt;
+  if (file_length >= size_max) return std::nullopt;
+  return file_length + 1;
+}
+
 // All lines of the work file in one buffer, each followed by a NUL byte. The line reader
 // drops NUL bytes, so a line never holds one: the NUL marks where it ends, and it sorts a
 // line before the longer lines that begin with it. The file is read into the buffer and
@@ -59,7 +71,13 @@ inline bool LineBefore(std::uint64_t a_prefix, const char* a, std::uint64_t b_pr
 // is never longer than the file and the NUL after a last line that had no line end.
 class SortText {
  public:
-  explicit SortText(std::uint64_t file_length) : buffer_(Size(file_length)) {}
+  // Throws std::bad_alloc when the text of a file of `file_length` bytes cannot be held
+  // (see SortTextBytes).
+  explicit SortText(std::uint64_t file_length)
+      : file_length_(Size(file_length) - 1), buffer_(file_length_ + 1) {}
+
+  // The work file's length, which fits in memory.
+  std::size_t file_length() const { return file_length_; }
 
   char* data() { return buffer_.data(); }
   const char* data() const { return buffer_.data(); }
@@ -75,12 +93,13 @@ class SortText {
   }
 
  private:
-  // A key holds offsets below 2^40: a larger file would not fit in memory anyway.
   static std::size_t Size(std::uint64_t file_length) {
-    if (file_length >= std::uint64_t{1} << (64 - kLengthBits)) throw std::bad_alloc();
-    return static_cast<std::size_t>(file_length) + 1;
+    const std::optional<std::uint64_t> bytes = SortTextBytes(file_length, SIZE_MAX);
+    if (!bytes) throw std::bad_alloc();
+    return static_cast<std::size_t>(*bytes);
   }
 
+  std::size_t file_length_;
   AlignedBuffer buffer_;
 };
 

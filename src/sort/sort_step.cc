@@ -32,7 +32,6 @@ class WorkFileSort {
       : text_(file_length),
         order_(text_),
         pool_(pool),
-        file_length_(file_length),
         read_block_(sizes.sort_read_block),
         write_block_(sizes.sort_write_block) {}
 
@@ -59,7 +58,6 @@ class WorkFileSort {
   SortText text_;
   LineOrder order_;
   WorkerPool& pool_;
-  std::uint64_t file_length_;
   std::size_t read_block_;
   std::size_t write_block_;
   std::optional<AlignedBuffer> key_memory_;
@@ -74,7 +72,7 @@ class WorkFileSort {
 
 void WorkFileSort::Read(LineReader& work) {
   const std::string_view text(
-      text_.data(), ReadText(work.file(), text_.data(), file_length_, read_block_, pool_));
+      text_.data(), ReadText(work.file(), text_.data(), text_.file_length(), read_block_, pool_));
   const std::size_t threads = pool_.threads();
   std::vector<SortPiece> pieces = CutPieces(text, threads > 1 ? threads * kPiecesPerThread : 1);
   const Splitters splitters =
@@ -98,6 +96,8 @@ void WorkFileSort::Read(LineReader& work) {
     part_bytes_[j + 1] = byte;
   }
   key_count_ = part_keys_[parts];
+  // On a 32-bit host the keys of a file of short lines may need more bytes than there are.
+  if (key_count_ > SIZE_MAX / sizeof(SortKey)) throw std::bad_alloc();
   key_memory_.emplace(key_count_ * sizeof(SortKey));
   keys_ = reinterpret_cast<SortKey*>(key_memory_->data());
   blocks_.resize(static_cast<std::size_t>((SortedLength() + write_block_ - 1) / write_block_));
@@ -164,7 +164,8 @@ void WorkFileSort::Write(HostFile& sorted) {
 void SortWorkFile(RunFiles& files, const ParallelSizes& sizes) {
   LineReader work(files.ReopenOutput(kWorkFileName, FileRole::kWorkFile));
   const std::uint64_t file_length = work.FileLength();
-  WorkerPool pool(std::clamp<std::uint64_t>(file_length / sizes.sort_bytes, 1, sizes.Threads()));
+  WorkerPool pool(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file_length / sizes.sort_bytes, 1, sizes.Threads())));
   std::optional<WorkFileSort> sort;
   try {
     sort.emplace(file_length, pool, sizes);

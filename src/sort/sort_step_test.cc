@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "files/run_files.h"
+#include "sort/sort_keys.h"
+#include "testing/run_error_check.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
 #include "text/line_writer.h"
@@ -277,6 +281,55 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
   }
 }
 
+// The sort holds the whole work file: a file that the host cannot hold is no text at all,
+// never the part of it that a 32-bit size would keep (a file of 4 GiB + 10 bytes is not 10
+// bytes).
+TEST(SortStepTest, TheTextOfAWorkFileIsAllOfItOrNothing) {
+  constexpr std::uint64_t k32BitMax = 0xFFFFFFFF;
+  constexpr std::uint64_t k64BitMax = ~std::uint64_t{0};
+  constexpr std::uint64_t kKeyLimit = std::uint64_t{1} << 40;
+  const struct {
+    const char* name;
+    std::uint64_t file_length;
+    std::uint64_t size_max;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"an empty file", 0, k32BitMax, 1},
+      {"2 GiB on 32 bits", std::uint64_t{1} << 31, k32BitMax, (std::uint64_t{1} << 31) + 1},
+      {"the largest file 32 bits hold, and its NUL", k32BitMax - 1, k32BitMax, k32BitMax},
+      {"no room for the NUL on 32 bits", k32BitMax, k32BitMax, std::nullopt},
+      {"4 GiB on 32 bits", k32BitMax + 1, k32BitMax, std::nullopt},
+      {"4 GiB + 10 bytes on 32 bits", k32BitMax + 11, k32BitMax, std::nullopt},
+      {"4 GiB + 10 bytes on 64 bits", k32BitMax + 11, k64BitMax, k32BitMax + 12},
+      {"the largest file a key can place", kKeyLimit - 1, k64BitMax, kKeyLimit},
+      {"a file past what a key can place", kKeyLimit, k64BitMax, std::nullopt},
+      {"the largest length there is", k64BitMax, k64BitMax, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SortTextBytes(c.file_length, c.size_max), c.bytes) << c.name;
+  }
+}
+
+// A work file larger than the sort's text can be on this host (4 GiB on a 32-bit host, a
+// TiB on a 64-bit one: a sparse file) ends the sort with "Out of memory" before anything is
+// read or written, never with a sorted file of the part of it that a size cut short.
+TEST(SortStepTest, AWorkFileTooLargeToHoldIsOutOfMemoryNotCutShort) {
+  ScopedTempDir dir;
+  const std::string lines = DosLines({"2120007Zulu", "2120012Alpha"});
+  RunFiles files;
+  testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, lines);
+  const std::uint64_t too_long =
+      (SIZE_MAX < (std::uint64_t{1} << 40) ? std::uint64_t{1} << 32 : std::uint64_t{1} << 40) +
+      lines.size();
+  if (truncate("OUTPLM.BAK", static_cast<off_t>(too_long)) != 0) {
+    GTEST_SKIP() << "this file system takes no file of " << too_long
+                 << " bytes: " << std::strerror(errno);
+  }
+  EXPECT_EQ(testing::FailureOf([&] { SortWorkFile(files); }),
+            testing::Failure(error_text::kOutOfMemory, FileRole::kWorkFile, FileOp::kMemory));
+  EXPECT_FALSE(ReadFile("OUTPLM.DAT").has_value()) << "a sorted file was written";
+}
+
 // While it lives, a write that would make a file longer than `bytes` fails as on a full
 // disk, after writing what fits.
 class FileSizeLimit {
@@ -335,7 +388,7 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
     EXPECT_EQ(failure->text, error_text::kDiskFull);
     EXPECT_EQ(failure->place.file, FileRole::kSortedFile);
     EXPECT_EQ(failure->place.op, FileOp::kWrite);
-    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == sorted.substr(0, c.limit))
+    EXPECT_TRUE(ReadFile("OUTPLM.DAT") == sorted.substr(0, static_cast<std::size_t>(c.limit)))
         << "OUTPLM.DAT is not the sorted lines that fitted";
   }
 }

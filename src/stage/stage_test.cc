@@ -144,7 +144,7 @@ TEST(StageTest, WritesOneRecordPerLineAndEmptiesAStaleFile) {
   EXPECT_EQ(staging.Count(), 11u);
   char records[11 * kRecordSize];
   ASSERT_EQ(staging.ReadRecords(1, 11, records), 11u);
-  for (std::uint64_t n = 1; n <= 11; ++n) {
+  for (std::size_t n = 1; n <= 11; ++n) {
     // Lines of 14 characters: the name, registration and area code, then blanks.
     std::string expected = n <= 10 ? " Board " + std::to_string(n - 1) + " 000" +
                                          std::to_string(n - 1) + " 212  " + std::string(40, ' ')

@@ -78,7 +78,7 @@ OrderedWriter::Chunk OrderedWriter::Take() {
   std::lock_guard lock(mutex_);
   chunk.writer_ = this;
   chunk.index_ = taken_++;
-  if (!ended_) slots_[chunk.index_ % ahead_] = {State::kTaken, nullptr};
+  if (!ended_) SlotOf(chunk.index_) = {State::kTaken, nullptr};
   return chunk;
 }
 
@@ -95,7 +95,7 @@ void OrderedWriter::Return(std::uint64_t index, std::unique_ptr<Chunk::Memory> m
     if (failure_ && state == State::kHanded) throw *failure_;
     return;
   }
-  slots_[index % ahead_] = {state, std::move(memory)};
+  SlotOf(index) = {state, std::move(memory)};
   if (state == State::kHanded && index > 0 && !thread_tried_) {
     // A second chunk: from now on a thread of its own writes the chunks while the callers
     // go on making the next. The first is written by whoever hands it over, so that a file
@@ -115,7 +115,7 @@ void OrderedWriter::Return(std::uint64_t index, std::unique_ptr<Chunk::Memory> m
 
 void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_thread) {
   while (!writing_ && !ended_ && written_ < taken_ && (writer_thread || !thread_.joinable())) {
-    Slot& slot = slots_[written_ % ahead_];
+    Slot& slot = SlotOf(written_);
     if (slot.state == State::kTaken) return;
     if (slot.state == State::kDropped) {
       // The chunks after a dropped one are never written: their memory is kept.
@@ -132,7 +132,7 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
     if (!batch.front()->offset) {
       for (std::uint64_t next = written_ + 1; next < taken_ && batch.size() < kMostGathered;
            ++next) {
-        Slot& handed = slots_[next % ahead_];
+        Slot& handed = SlotOf(next);
         if (handed.state != State::kHanded || handed.memory->offset) break;
         batch.push_back(std::move(handed.memory));
       }
@@ -185,8 +185,8 @@ void OrderedWriter::Serve() {
     WriteInTurn(lock, true);
     if (stop_) return;
     changed_.wait(lock, [this] {
-      return stop_ || (!writing_ && !ended_ && written_ < taken_ &&
-                       slots_[written_ % ahead_].state != State::kTaken);
+      return stop_ ||
+             (!writing_ && !ended_ && written_ < taken_ && SlotOf(written_).state != State::kTaken);
     });
   }
 }

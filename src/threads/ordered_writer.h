@@ -114,6 +114,7 @@ class OrderedWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;  // chunk i in slots_[i % ahead_], while taken and not written
+  Slot& SlotOf(std::uint64_t index) { return slots_[static_cast<std::size_t>(index % ahead_)]; }
   std::vector<std::unique_ptr<Chunk::Memory>> free_;
   std::uint64_t taken_ = 0;    // chunks taken, ever
   std::uint64_t written_ = 0;  // the chunks before this one are written

@@ -67,8 +67,8 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
 void WorkerPool::Take() {
   for (;;) {
     const std::uint64_t claim = claims_.fetch_add(1, std::memory_order_acq_rel);
-    const std::size_t count = claim >> 32;
-    const std::size_t i = claim & 0xffffffff;
+    const auto count = static_cast<std::size_t>(claim >> 32);
+    const auto i = static_cast<std::size_t>(claim & 0xffffffff);
     if (i >= count) return;
     if (!failed_.load(std::memory_order_acquire)) {
       try {
