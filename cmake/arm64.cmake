@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(PELMAR_CROSS_TRIPLET aarch64-linux-gnu)
 set(PELMAR_DEB_ARCH arm64)
-set(PELMAR_QEMU_NAME qemu-aarch64-static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -3,5 +3,4 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(PELMAR_CROSS_TRIPLET arm-linux-gnueabihf)
 set(PELMAR_DEB_ARCH armhf)
-set(PELMAR_QEMU_NAME qemu-arm-static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

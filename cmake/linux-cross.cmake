@@ -22,10 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-Wl,-rpath-link,${PELMAR_SYSROOT}/usr/lib/${PELMAR_CROSS_TRIPLET}:${PELMAR_SYSROOT}/lib/${PELMAR_CROSS_TRIPLET}")
 
-# The ARM programs run under qemu-user (qemu-user-static), with the sysroot as the target's
-# root for its loader and libraries; a test that starts a program as a child needs the
-# kernel to hand ARM programs to qemu (tools/qemu_binfmt.sh).
-find_program(PELMAR_QEMU ${PELMAR_QEMU_NAME} NO_CMAKE_FIND_ROOT_PATH)
-if(PELMAR_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMAR_QEMU} -L ${PELMAR_SYSROOT})
-endif()
+# The ARM programs run under qemu-user (qemu-user-static) with the sysroot's loader and
+# libraries (tools/qemu_run.sh); a test that starts a program as a child needs the kernel to
+# hand ARM programs to qemu as well (tools/qemu_binfmt.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    sh ${CMAKE_CURRENT_LIST_DIR}/../tools/qemu_run.sh ${PELMAR_DEB_ARCH} ${PELMAR_SYSROOT})

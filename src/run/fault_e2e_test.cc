@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -394,6 +395,30 @@ enum class Start {
 void Limit(int resource, rlim_t value) {
   rlimit limit{value, value};
   if (setrlimit(resource, &limit) != 0) _exit(125);
+}
+
+// True when an address-space limit holds here: an emulator that runs the tests and the
+// program (qemu-user) accepts the limit and never applies it, as its own memory is in the
+// same space.
+bool AddressSpaceLimitHolds() {
+  const pid_t child = fork();
+  if (child == 0) {
+    Limit(RLIMIT_AS, kAddressSpaceLimit);
+    void* memory = mmap(nullptr, 4 * kAddressSpaceLimit, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    _exit(memory == MAP_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// True when `binary` starts with only kFileLimit descriptors: one that is started through
+// an emulator (qemu-user, through binfmt_misc) needs more for the emulator's own files.
+bool StartsWithFewFiles(const std::string& binary) {
+  ScopedTempDir temp;
+  const RunResult run = RunProgram(binary, [] { Limit(RLIMIT_NOFILE, kFileLimit); });
+  return run.output.starts_with(kPlainTitle);
 }
 
 // True when user nobody may run `binary`, which it cannot when a folder on the way is
@@ -859,6 +884,14 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
   if (c.start == Start::kSmallAddressSpace) binary = PELMAR_PLAIN_BINARY;
   if (c.start == Start::kAsNobody && !NobodyCanRun(binary)) {
     GTEST_SKIP() << c.label << ": user nobody cannot run " << binary;
+  }
+  if (c.start == Start::kSmallAddressSpace && !AddressSpaceLimitHolds()) {
+    GTEST_SKIP() << c.label << ": this system accepts an address-space limit and does not "
+                 << "apply it (as qemu-user does), so no run can be made to run out of memory";
+  }
+  if (c.start == Start::kFewFiles && !StartsWithFewFiles(binary)) {
+    GTEST_SKIP() << c.label << ": the program does not start here with " << kFileLimit
+                 << " descriptors (an emulator such as qemu-user needs some of its own)";
   }
 
   ScopedTempDir temp;

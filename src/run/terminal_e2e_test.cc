@@ -283,6 +283,14 @@ TEST_P(TerminalTest, ShowsTheTitleAndWaitsOnlyOnATerminal) {
     GTEST_SKIP() << c.label << ": this system does not show in /proc which system call a "
                  << "process waits in, so the test cannot tell when the run waits for a key";
   }
+  // Reading the file is itself a read(2), which it shows by the host's own number: under
+  // an emulator (qemu-user) that is another machine's, not this program's SYS_read.
+  if (c.waits_for_key &&
+      !ReadFile("/proc/self/syscall")->starts_with(std::to_string(SYS_read) + " ")) {
+    GTEST_SKIP() << c.label << ": /proc shows the system calls of another machine than this "
+                 << "program's (an emulator such as qemu-user runs it), so the test cannot tell "
+                 << "when the run waits for a key";
+  }
   TerminalRun run(c.redirect);
   ASSERT_FALSE(HasFailure());
   const termios before = run.Modes();
