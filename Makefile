@@ -1,7 +1,7 @@
 # A thin wrapper over the CMake presets (see CMakePresets.json). Each target first has
 # tools/setup.sh make sure of the Debian packages it needs.
 .PHONY: all release dev demo test fuzz bench package package-windows install uninstall lint clean \
-  windows
+  windows arm64 armhf package-arm64 package-armhf
 
 PREFIX ?= /usr/local
 SETUP = @tools/setup.sh
@@ -36,6 +36,22 @@ windows:
 	$(SETUP) build windows
 	$(build-windows)
 
+# The ARM Linux programs, cross-compiled with Debian's cross compilers into build/arm64/
+# (64-bit ARM) and build/armhf/ (32-bit ARM), pelmar-view with PNG pages from the target's
+# libansilove and libpng: tools/arm_sysroot.sh unpacks the target's packages into a sysroot
+# of the build's own, build/sysroot/ARCH, and installs nothing (see README.md, Building).
+define build-arm
+	@tools/arm_sysroot.sh $(1) build/sysroot/$(1)
+	@cmake --preset $(1) >/dev/null
+	@cmake --build --preset $(1)
+endef
+arm64:
+	$(SETUP) build arm64
+	$(call build-arm,arm64)
+armhf:
+	$(SETUP) build armhf
+	$(call build-arm,armhf)
+
 # Runs the example in a fresh build/demo/ and shows what the run left.
 demo:
 	$(SETUP) build images
@@ -44,19 +60,24 @@ demo:
 
 # Every test under AddressSanitizer and UBSan; the runs at threaded sizes, the package and
 # the install on the release build; the threaded code under ThreadSanitizer (build/tsan),
-# where a race fails the test; the Windows programs' tests under wine; then each fuzz
-# target for a while (longer in CI).
+# where a race fails the test; the Windows programs' tests under wine; the ARM programs'
+# tests and packages under qemu-user, in a namespace whose kernel hands ARM programs to
+# qemu (tools/qemu_binfmt.sh); then each fuzz target for a while (longer in CI).
 test:
-	$(SETUP) build tests images fuzzing packaging windows
+	$(SETUP) build tests images fuzzing packaging windows arm64 armhf
 	$(build-dev)
 	$(build-release)
 	$(build-windows)
+	$(call build-arm,arm64)
+	$(call build-arm,armhf)
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan
 	@ctest --preset dev
 	@ctest --preset release
 	@ctest --preset tsan
 	@ctest --preset windows -j 6
+	@tools/qemu_binfmt.sh arm64 build/sysroot/arm64 ctest --preset arm64 -j 4
+	@tools/qemu_binfmt.sh armhf build/sysroot/armhf ctest --preset armhf -j 4
 	@fuzz/run.sh $(if $(CI),30,5)
 
 FUZZ_SECONDS ?= 60
@@ -78,6 +99,17 @@ package:
 	$(SETUP) build images packaging
 	$(build-release)
 	@tools/package.sh build/release build/package
+
+# The ARM packages build/package/pelmar_VERSION_arm64.deb and pelmar_VERSION_armhf.deb, checked
+# by lintian.
+package-arm64:
+	$(SETUP) build arm64 packaging
+	$(call build-arm,arm64)
+	@tools/package.sh build/arm64 build/package
+package-armhf:
+	$(SETUP) build armhf packaging
+	$(call build-arm,armhf)
+	@tools/package.sh build/armhf build/package
 
 # The Windows zip build/package/pelmar-VERSION-win64.zip: the three programs, README.txt,
 # LICENSE.txt and the example folder (see README.md, Windows).

@@ -17,6 +17,14 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING AND PELMAR_DEB_ARCH)
+  # A package of an ARM build is of the target's architecture (CPack would take the host's),
+  # and dpkg-shlibdeps finds the target's libraries, and their symbols files, in the
+  # sysroot (tools/arm_sysroot.sh), which dpkg's own database knows nothing of.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELMAR_DEB_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    ${PELMAR_SYSROOT}/usr/lib/${PELMAR_CROSS_TRIPLET} ${PELMAR_SYSROOT}/lib/${PELMAR_CROSS_TRIPLET})
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -48,5 +56,15 @@ if(BUILD_TESTING AND CMAKE_BUILD_TYPE STREQUAL "Release"
   set_tests_properties(pelmar.Package pelmar.InstallUninstall pelmar.InstallDestdir
                        pelmar.NightlyCron PROPERTIES
     RESOURCE_LOCK release_tree)
+  set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+# An ARM tree's package, its programs run under qemu (tools/qemu_binfmt.sh) and compared
+# with those of the x86-64 release tree.
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING AND PELMAR_DEB_ARCH
+   AND PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/${PELMAR_DEB_ARCH}")
+  add_test(NAME pelmar.Package
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package_test.sh
+            ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+            ${PROJECT_SOURCE_DIR}/build/release ${PELMAR_SYSROOT})
   set_tests_properties(pelmar.Package PROPERTIES SKIP_RETURN_CODE 77)
 endif()

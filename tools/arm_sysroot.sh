@@ -57,12 +57,28 @@ DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install --download-on
 # The C library's headers and objects come with the cross compiler (libc6-dev-*-cross):
 # the target's copies beside them would mix two sets of headers, so the packages of the C
 # library's development files are left packed. Its shared libraries are unpacked, for qemu.
+# What dpkg-shlibdeps needs to give a package built against the sysroot its dependencies
+# goes into DIR/DEBIAN, where it looks for a library's package when the library lies in a
+# tree with a DEBIAN folder: the libraries' symbols and shlibs files, all in one; and in
+# DIR/DEBIAN/owners the package of each file, for the package's test.
+mkdir -p "$dir/DEBIAN" "$state/control"
+: >"$dir/DEBIAN/symbols"
+: >"$dir/DEBIAN/shlibs"
+: >"$dir/DEBIAN/owners"
 for deb in "$state"/cache/archives/*.deb; do
   case ${deb##*/} in
     libc6-dev_* | libc-dev-bin_* | linux-libc-dev_* | libcrypt-dev_* | libnsl-dev_* | \
       libtirpc-dev_* | rpcsvc-proto_*) continue ;;
   esac
   dpkg-deb -x "$deb" "$dir" || failed "dpkg-deb -x $deb"
+  rm -rf "$state/control"
+  dpkg-deb -e "$deb" "$state/control" || failed "dpkg-deb -e $deb"
+  for file in symbols shlibs; do
+    [ -f "$state/control/$file" ] && cat "$state/control/$file" >>"$dir/DEBIAN/$file"
+  done
+  package=$(dpkg-deb -f "$deb" Package)
+  dpkg-deb -c "$deb" | awk -v package="$package" '{ sub(/^\./, "", $6); print package, $6 }' \
+    >>"$dir/DEBIAN/owners"
 done
 # Links that lead from the root (/lib/ld-linux-aarch64.so.1 to /lib/aarch64-linux-gnu/...)
 # would lead into the host's own tree, for the linker and for qemu alike: each is made to

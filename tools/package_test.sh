@@ -5,9 +5,13 @@
 # folder and runs the unpacked programs on the unpacked example, side by side with the
 # build's own programs on the source's example: same exit status, same output, same
 # files left. Ends with exit code 77 (skipped) when the Debian tools are missing.
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR
+# The package of an ARM build (make package-arm64, make package-armhf) is checked the same
+# way, with the programs of the x86-64 release tree REFERENCE_DIR to compare with (its
+# own run under qemu, through tools/qemu_binfmt.sh) and the libraries' packages looked up in
+# the ARM build's SYSROOT (tools/arm_sysroot.sh), which dpkg's database knows nothing of.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR [REFERENCE_DIR SYSROOT]
 set -u
-build=$1 source=$2
+build=$1 source=$2 reference=${3:-$1} sysroot=${4:-}
 
 # The package's programs, one a line, with what each runs with in the example folder and
 # the exit status that must end it. The lines run in turn in one copy of the folder; every
@@ -36,7 +40,7 @@ fail() {
 
 # The package is made of the release build as it stands in the sources.
 if [ ! -f "$build/CPackConfig.cmake" ]; then
-  (cd "$source" && cmake --preset release >/dev/null) || exit 1
+  (cd "$source" && cmake --preset "$(basename "$build")" >/dev/null) || exit 1
 fi
 cmake --build "$build" >"$tmp/build.log" 2>&1 || {
   cat "$tmp/build.log"
@@ -53,6 +57,16 @@ version=$(field Version)
 [ "$(basename "$deb")" = "pelmar_${version}_$(field Architecture).deb" ] ||
   fail "file name $(basename "$deb") does not follow the package's fields"
 [ "$(field Package)" = pelmar ] || fail "Package is '$(field Package)'"
+# The architecture is that of the programs it holds.
+machine=$(readelf -h "$build/pelmar" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  AArch64) arch=arm64 ;;
+  ARM) arch=armhf ;;
+  *X86-64) arch=amd64 ;;
+  *) arch="(the machine $machine)" ;;
+esac
+[ "$(field Architecture)" = "$arch" ] ||
+  fail "Architecture is '$(field Architecture)' for programs of $arch"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 echo "$(field Maintainer)" | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
   fail "Maintainer '$(field Maintainer)' is no name and address"
@@ -128,7 +142,10 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   # Its system-call filter lets the programs do their work: every call that a run makes
   # (a threaded one too) and that pelmar-view makes publishing its pages, traced, is one
   # the filter allows.
-  if strace -f -qq -o /dev/null true 2>/dev/null; then
+  if [ -n "$sysroot" ]; then
+    # Under qemu strace sees qemu's own system calls, not those of the ARM programs.
+    echo "package: the service's system-call filter is tried on the programs of the x86-64 package only"
+  elif strace -f -qq -o /dev/null true 2>/dev/null; then
     unit=$root/usr/lib/systemd/system/pelmar@.service
     sed -n 's/^SystemCallFilter=//p' "$unit" >"$tmp/filters"
     head -n 1 "$tmp/filters" | grep -q '^~' && fail "the service's first SystemCallFilter= is no allow list"
@@ -172,9 +189,14 @@ for program in $programs; do
   [ -f "$file" ] || continue
   readelf -S "$file" | grep -Eq '\.(symtab|comment)( |$)' && fail "$program is not stripped"
   for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-    # In the machine's own library folder: a cross compiler's copy for another
-    # architecture has the same name.
-    owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    if [ -n "$sysroot" ]; then
+      owner=$(awk -v file="/$library" 'substr($2, length($2) - length(file) + 1) == file {
+        print $1; exit }' "$sysroot/DEBIAN/owners")
+    else
+      # In the machine's own library folder: a cross compiler's copy for another
+      # architecture has the same name.
+      owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    fi
     [ -n "$owner" ] || { fail "$program needs $library, which no package holds"; continue; }
     echo ", $depends," | grep -q ", $owner[ ,]" ||
       fail "$program needs $library of $owner, which Depends ($depends) leaves out"
@@ -221,7 +243,7 @@ zcat "$root/usr/share/doc/pelmar/changelog.Debian.gz" >"$tmp/changelog"
 logged=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1)
 [ "$logged" = "$version" ] || fail "changelog.Debian.gz's last entry is '$logged', the package $version"
 
-# The unpacked programs on the unpacked example, and the build's on the source's.
+# The unpacked programs on the unpacked example, and the reference tree's on the source's.
 mkdir "$tmp/packaged" "$tmp/built"
 cp "$root"/usr/share/doc/pelmar/examples/* "$tmp/packaged"/
 cp "$source"/example/* "$tmp/built"/
@@ -234,21 +256,21 @@ while read -r expected program args; do
   status=$?
   [ "$status" -eq "$expected" ] ||
     fail "unpacked '$program $args' ended with $status, not $expected: $(cat "$tmp/out.packaged.$n")"
-  if [ -x "$build/$program" ]; then
+  if [ -x "$reference/$program" ]; then
     # shellcheck disable=SC2086
-    (cd "$tmp/built" && "$build/$program" $args </dev/null >"$tmp/out.built.$n" 2>&1)
-    [ $? -eq "$status" ] || fail "'$program $args' ends differently from the build's"
+    (cd "$tmp/built" && "$reference/$program" $args </dev/null >"$tmp/out.built.$n" 2>&1)
+    [ $? -eq "$status" ] || fail "'$program $args' ends differently from $reference's"
     cmp -s "$tmp/out.packaged.$n" "$tmp/out.built.$n" ||
-      fail "'$program $args' writes other output than the build's"
+      fail "'$program $args' writes other output than $reference's"
   else
-    fail "no $build/$program to compare with"
+    fail "no $reference/$program to compare with"
   fi
 done <<EOF
 $runs
 EOF
 ls "$tmp"/packaged/*.BBS >/dev/null 2>&1 || fail "the unpacked pelmar wrote no display file"
 diff -r "$tmp/packaged" "$tmp/built" >"$tmp/diff" ||
-  fail "the unpacked programs leave other files than the build's: $(cat "$tmp/diff")"
+  fail "the unpacked programs leave other files than $reference's: $(cat "$tmp/diff")"
 
 [ "$failed" -eq 0 ] && echo "package: $(basename "$deb") holds $(grep -vc '^d' "$tmp/expected") files as expected; its programs run"
 exit "$failed"

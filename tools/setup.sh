@@ -14,6 +14,11 @@
 #              cross compiler (-posix threads), wine to run the tests, the GoogleTest
 #              sources to build them, mawk for the pipeline the large run is compared with,
 #              zip for the Windows zip and unzip for its test
+#   arm64      make arm64, make package-arm64 and the arm64 tests: the cross compiler, qemu-user
+#              to run the tests, the GoogleTest sources to build them, mawk for the pipeline
+#              the large run is compared with (the sysroot of the target's libraries is
+#              fetched by tools/arm_sysroot.sh, never installed)
+#   armhf      the same for armhf (32-bit ARM)
 # When packages are missing and this runs as root with apt-get, it installs them
 # (`apt-get update` once, then one install without recommended packages) and says so in
 # one line. Otherwise it names them all, with the command that installs them (the one root
@@ -23,13 +28,15 @@ set -u
 group_packages() {
   case $1 in
     build) echo g++ cmake ninja-build make ;;
-    tests) echo libgtest-dev ansilove fonts-dejavu-core chromium mawk ;;
+    tests) echo libgtest-dev ansilove fonts-dejavu-core chromium mawk strace ;;
     images) echo libansilove-dev libpng-dev ;;
     fuzzing) echo clang "$(fuzzer_runtime)" ;;
     packaging) echo dpkg-dev file lintian systemd ;;
     bench) echo mawk ;;
     lint) echo clang-tidy ;;
     windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk zip unzip ;;
+    arm64) echo g++-aarch64-linux-gnu qemu-user-static googletest mawk ;;
+    armhf) echo g++-arm-linux-gnueabihf qemu-user-static googletest mawk ;;
     *)
       echo "tools/setup.sh: unknown group '$1'" >&2
       return 1

@@ -103,9 +103,12 @@ check runtime-of-clang-to-come 0 'apt-get apt-cache' "$build" fuzzing 0 \
   'interactive update | noninteractive install -y --no-install-recommends clang libclang-rt-19-dev'
 # Without clang and package lists: the clang of the Debian release.
 case $(cut -d. -f1 /etc/debian_version 2>/dev/null) in 13) rt=libclang-rt-19-dev ;; *) rt=libclang-rt-14-dev ;; esac
-all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk libansilove-dev libpng-dev clang $rt dpkg-dev file lintian systemd"
+all="g++ cmake ninja-build make libgtest-dev ansilove fonts-dejavu-core chromium mawk strace libansilove-dev libpng-dev clang $rt dpkg-dev file lintian systemd"
 check every-group-once 1000 '' '' 'build tests build images fuzzing packaging bench' 1 \
   "pelmar: missing Debian packages: $all; install them as root with: apt-get install --no-install-recommends $all" ''
+arm="g++-aarch64-linux-gnu qemu-user-static googletest mawk g++-arm-linux-gnueabihf"
+check both-arm-groups 1000 '' '' 'arm64 armhf' 1 \
+  "pelmar: missing Debian packages: $arm; install them as root with: apt-get install --no-install-recommends $arm" ''
 check unknown-group 1000 '' "$build" 'build pictures' 2 "tools/setup.sh: unknown group 'pictures'" ''
 
 [ "$failed" -eq 0 ] && echo "setup: every case as expected"
