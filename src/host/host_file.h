@@ -165,6 +165,9 @@ class HostFile {
   bool Lock(HostHandle& lock) const;
   // The same, held by this open file itself until it is closed.
   bool LockHere() const;
+  // Flushes what was written to the file (through any of its descriptors) to the disk, so
+  // that a power cut after it cannot take it back. Throws RunError at {role, op}.
+  void Sync(FileOp op) const;
   // Closes the file; a failure that shows only now (data not reaching the disk) throws.
   void Close();
 
@@ -254,6 +257,11 @@ class HostFolder {
   // An exclusive lock on the folder itself without waiting, held until the folder is closed.
   // As HostFile::Lock for the rest.
   bool Lock() const;
+  // Flushes the folder's entries to the disk (a file renamed in it: until then a power cut
+  // may undo the rename). A folder the run may not read, and a file system that flushes no
+  // folder, have nothing to flush; on Windows the rename itself is written through
+  // instead. Throws RunError at {role, op}.
+  void Sync(FileRole role, FileOp op) const;
 
  private:
   friend class DirectoryListings;

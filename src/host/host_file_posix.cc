@@ -321,6 +321,10 @@ bool HostFile::LockHere() const {
   return result == 0 || errno != EWOULDBLOCK;
 }
 
+void HostFile::Sync(FileOp op) const {
+  if (Retried([this] { return fsync(Fd(handle_)); }) != 0) Fail(op, errno);
+}
+
 void HostFile::Close() {
   const int fd = Fd(std::exchange(handle_, kNoHandle));
   if (close(fd) != 0 && errno != EINTR) Fail(close_op_, errno);
@@ -568,6 +572,23 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
 bool HostFolder::Lock() const {
   const int result = Retried([this] { return flock(Fd(handle_), LOCK_EX | LOCK_NB); });
   return result == 0 || errno != EWOULDBLOCK;
+}
+
+void HostFolder::Sync(FileRole role, FileOp op) const {
+  // The folder's own descriptor may be one that only finds names (O_PATH, for a folder the
+  // run may search but not read), which fsync refuses: a descriptor for reading it, where
+  // the run may.
+  const int fd =
+      Retried([this] { return openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) {
+    if (errno == EACCES) return;
+    Throw(errno, role, op);
+  }
+  const int result = Retried([fd] { return fsync(fd); });
+  const int error_number = errno;
+  close(fd);
+  // EINVAL: a file system that keeps no folder to flush (some network and FUSE ones).
+  if (result != 0 && error_number != EINVAL) Throw(error_number, role, op);
 }
 
 }  // namespace pelmar

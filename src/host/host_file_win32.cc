@@ -496,6 +496,10 @@ bool HostFile::LockHere() const {
   return LockByte(Native(handle_), error_number) || error_number != ERROR_LOCK_VIOLATION;
 }
 
+void HostFile::Sync(FileOp op) const {
+  if (!FlushFileBuffers(Native(handle_))) Fail(op, LastError());
+}
+
 void HostFile::Close() {
   const HANDLE handle = Native(std::exchange(handle_, kNoHandle));
   if (!CloseHandle(handle)) Fail(close_op_, LastError());
@@ -735,9 +739,11 @@ std::atomic<bool> posix_rename_offered{true};
 // or -1 where the host has no such rename.
 int RenameAsPosix(const std::wstring& source, const std::wstring& target) {
   if (!posix_rename_offered.load(std::memory_order_relaxed)) return -1;
-  const HANDLE file = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // Write-through, as MoveFileExW's MOVEFILE_WRITE_THROUGH opens the file it moves: the
+  // rename is on the disk when the call returns.
+  const HANDLE file = CreateFileW(
+      source.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   constexpr DWORD kReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
   constexpr DWORD kPosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
@@ -775,8 +781,10 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
     // on it refuses).
     int error_number = RenameAsPosix(source, target);
     if (error_number < 0) {
-      error_number =
-          MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+      error_number = MoveFileExW(source.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                         ? 0
+                         : LastError();
     }
     if (error_number == 0) return;
     // A host that holds the file open keeps it from being replaced, for a while: the run
@@ -810,6 +818,11 @@ bool HostFolder::Lock() const {
   }
   CloseHandle(mutex);
   return false;
+}
+
+void HostFolder::Sync(FileRole /*role*/, FileOp /*op*/) const {
+  // Windows flushes a folder only through a handle of its whole volume, which needs an
+  // administrator: Rename writes the move through to the disk instead.
 }
 
 }  // namespace pelmar

@@ -72,6 +72,9 @@ enum class FileOp : std::uint16_t {
   kEmpty = 0x000C,      // emptying the display file written in place
   kReplace = 0x000D,    // putting the display file's new copy in its place
   kChanged = 0x000E,    // finding the board list changed while it was read
+  kSync = 0x000F,       // flushing the new display file to the disk before it takes the name
+  // Flushing the display file's folder to the disk once the new file has the name.
+  kSyncFolder = 0x0010,
 };
 
 // Where a run failed; printed as "RRRR:OOOO" in upper-case hexadecimal.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "testing/boards.h"
 #include "testing/nobody.h"
 #include "testing/temp_dir.h"
+#include "testing/traced_calls.h"
 
 namespace pelmar::testing {
 namespace {
@@ -226,6 +228,49 @@ TEST(ReplaceTest, AFailureAtTheLastWriteLeavesTheOldBulletin) {
   EXPECT_EQ(run.output, Report("Disk full in module PELMAR10 at address 0006:0004"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.old_one) << "the old bulletin is gone";
+}
+
+// A power cut soon after a run ended must not leave the name on an empty or partial file:
+// the new bulletin is flushed to the disk before it takes the name, and the folder, which
+// holds the rename, after it. A bulletin written in place (it has a second name) is flushed
+// before the run ends.
+TEST(PowerCutTest, TheNewBulletinReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+  const struct {
+    const char* name;
+    bool second_name;
+  } cases[] = {
+      {"the copy renamed over last night's bulletin", false},
+      {"a bulletin with a second name, written in place", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir temp;
+    const std::string dir = fs::canonical(temp.path()).string();
+    MakeRunFolder(dir, 20);
+    WriteFile(dir + "/SUPPORT.BBS", "last night's bulletin\r\n");
+    if (c.second_name) fs::create_hard_link(dir + "/SUPPORT.BBS", dir + "/OTHER.BBS");
+    const std::optional<std::vector<std::string>> calls =
+        TracedFlushesAndRenames(PELMAR_PLAIN_BINARY, {});
+    if (!calls) GTEST_SKIP() << "strace is missing (tools/setup.sh tests) or may not trace here";
+    const std::string copy = dir + "/SUPPORT.BBS" + std::string(kCopySuffix);
+    const std::size_t none = calls->size();
+    const std::size_t rename = FindCall(
+        *calls, "rename", {"\"SUPPORT.BBS" + std::string(kCopySuffix) + "\"", "\"SUPPORT.BBS\""});
+    if (c.second_name) {
+      EXPECT_NE(FindCall(*calls, "fsync(", {"<" + dir + "/SUPPORT.BBS>)"}), none)
+          << "the bulletin was not flushed";
+      EXPECT_EQ(rename, none) << "a bulletin written in place was renamed";
+    } else {
+      const std::size_t flush_copy = FindCall(*calls, "fsync(", {"<" + copy + ">)"});
+      const std::size_t flush_folder = FindCall(*calls, "fsync(", {"<" + dir + ">)"});
+      ASSERT_NE(rename, none) << "no rename of the copy";
+      EXPECT_LT(flush_copy, rename) << "the copy was not flushed before the rename";
+      EXPECT_GT(flush_folder, rename) << "the folder was not flushed after the rename";
+      EXPECT_NE(flush_folder, none) << "the folder was not flushed";
+    }
+    EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS").value_or("").starts_with("@X0F@MOREON"))
+        << "the run did not write the new bulletin";
+  }
 }
 
 // True once the run `pid` holds the file `path` open.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/traced_calls.h"
 #include "view/png_render.h"
 #include "view/terminal_encoder.h"
 #include "view/view_options.h"
@@ -353,6 +354,41 @@ TEST(ViewE2eTest, PublishedPagesFollowTheBulletin) {
 
 // Each output written over an older, longer file of its name: the new file is exactly
 // what a fresh folder gets, with no tail of the old one.
+// What pelmar-view publishes survives a power cut soon after it: each new file is flushed
+// to the disk before it takes its name, and the folder, which holds the rename, after it.
+TEST(ViewE2eTest, APublishedFileReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string folder;  // where the file is published, in the run's folder
+    std::string file;
+  } cases[] = {
+      {"a web page", {"--html", "support.html", "SUPPORT.BBS"}, "", "support.html"},
+      {"an ANSI page", {"--ans", "www", "SUPPORT.BBS"}, "/www", "page-01.ans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir temp;
+    const std::string display_file = MakeExampleDisplayFile();
+    const std::string folder = std::filesystem::canonical(temp.path()).string() + c.folder;
+    const std::optional<std::vector<std::string>> calls =
+        pelmar::testing::TracedFlushesAndRenames(PELMAR_VIEW_BINARY, c.args);
+    if (!calls) GTEST_SKIP() << "strace is missing (tools/setup.sh tests) or may not trace here";
+    // The new file has a name of its own until it is renamed: ".support.html.XXXXXX".
+    const std::size_t none = calls->size();
+    const std::size_t rename = pelmar::testing::FindCall(*calls, "rename", {c.file + "\""});
+    const std::size_t flush_file =
+        pelmar::testing::FindCall(*calls, "fsync(", {"<" + folder + "/." + c.file + "."});
+    const std::size_t flush_folder =
+        pelmar::testing::FindCall(*calls, "fsync(", {"<" + folder + ">)"});
+    ASSERT_NE(rename, none) << "no rename of the new file";
+    EXPECT_LT(flush_file, rename) << "the new file was not flushed before the rename";
+    EXPECT_GT(flush_folder, rename) << "the folder was not flushed after the rename";
+    EXPECT_NE(flush_folder, none) << "the folder was not flushed";
+    EXPECT_TRUE(ReadFile(folder + "/" + c.file).has_value()) << "nothing was published";
+  }
+}
+
 TEST(ViewE2eTest, LongerOldFileLeavesNoTail) {
   struct Case {
     std::vector<std::string> args;
