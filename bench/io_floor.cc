@@ -1,7 +1,8 @@
 // pelmar_io_floor: the file I/O a run of pelmar cannot avoid, and nothing else. In the
 // current folder it reads the board list once, writes and reads back files as large as
-// the run's scratch files, writes one as large as its display file, and deletes the
-// scratch files again, in blocks of the sizes pelmar uses for each file.
+// the run's scratch files, writes one as large as its display file and flushes it and the
+// folder to the disk, as a run does before and after it puts its display file in place,
+// and deletes the scratch files again, in blocks of the sizes pelmar uses for each file.
 //   pelmar_io_floor BOARD_LIST WORK_BYTES STAGING_BYTES DISPLAY_BYTES
 // WORK_BYTES is the size of OUTPLM.BAK (and of OUTPLM.DAT), STAGING_BYTES that of
 // OUTPLM.BIN, DISPLAY_BYTES that of the display file.
@@ -81,9 +82,10 @@ void ReadAll(const char* path, char* buffer, std::size_t block, bool positioned 
   close(fd);
 }
 
-// Writes a new file of `size` bytes in blocks of `block` bytes, like ReadAll.
+// Writes a new file of `size` bytes in blocks of `block` bytes, like ReadAll, and with
+// `flushed` flushes it to the disk before closing it.
 void WriteBytes(const char* path, unsigned long long size, const char* buffer, std::size_t block,
-                bool positioned = false) {
+                bool positioned = false, bool flushed = false) {
   int fd = open(path, positioned ? O_RDWR | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) Fail(path);
   for (off_t offset = 0; size > 0;) {
@@ -93,6 +95,7 @@ void WriteBytes(const char* path, unsigned long long size, const char* buffer, s
     size -= static_cast<unsigned long long>(put);
     offset += put;
   }
+  if (flushed && fsync(fd) != 0) Fail(path);
   if (close(fd) != 0) Fail(path);
 }
 
@@ -121,7 +124,9 @@ int main(int argc, char** argv) {
   ReadAll("OUTPLM.DAT", in, kTextReadBlock);
   WriteBytes("OUTPLM.BIN", staging, records, kRecordWriteBlock, /*positioned=*/true);
   ReadAll("OUTPLM.BIN", records, kRecordReadBlock, /*positioned=*/true);
-  WriteBytes("FLOOR.BBS", display, out, kTextWriteBlock);
+  WriteBytes("FLOOR.BBS", display, out, kTextWriteBlock, /*positioned=*/false, /*flushed=*/true);
+  const int folder = open(".", O_RDONLY | O_DIRECTORY);
+  if (folder < 0 || fsync(folder) != 0 || close(folder) != 0) Fail(".");
   for (const char* scratch : {"OUTPLM.BAK", "OUTPLM.DAT", "OUTPLM.BIN"}) {
     if (unlink(scratch) != 0) Fail(scratch);
   }

@@ -3,7 +3,8 @@
 #   report.sh RESULTS SIZES
 # RESULTS lines: lines area_list command wall_ms user_ms sys_ms peak_rss_kib, where the
 #                settings tried against a twin have "cliff" for lines, the setting for
-#                area_list and "case" or "twin" for command
+#                area_list and "case" or "twin" for command (the flush of the display
+#                file at N lines is the setting "flushN")
 # SIZES lines:   lines area_list boards outplm_bak_bytes, and for each setting tried
 #                against a twin: cliff setting lines_of_the_list 0
 set -eu
@@ -48,6 +49,11 @@ FNR == NR { boards[$1, $2] = $3; bak[$1, $2] = $4; next }
   run = $1 SUBSEP $2
   if ($1 == "cliff") {
     if (!($2 in cliff_seen)) { cliff_seen[$2] = 1; cliffs[++ncliffs] = $2 }
+    if ($2 ~ /^flush/) {
+      cliff_text[$2] = "at " group(substr($2, 6)) " lines, the display file flushed to the disk before it replaces the old one, the folder after"
+      cliff_twin[$2] = "the same runs without the flushes"
+      cliff_bound[$2] = 2
+    }
   } else if (!(run in seen)) { seen[run] = 1; order[++runs] = run }
   tool = run SUBSEP $3
   if (!(tool in tools)) { tools[tool] = 1; names[run, ++ntools[run]] = $3 }

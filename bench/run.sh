@@ -3,7 +3,8 @@
 # pipelines (pipeline.sh, and pipeline_parallel.sh on all cores) and against the file I/O
 # the program's design needs (pelmar_io_floor), on generated board lists; then times three
 # settings that could make a run far slower than its size suggests, each against an
-# ordinary twin. Prints a table of medians and ratios.
+# ordinary twin, and at 1,000,000 and 10,000,000 lines the cost of flushing the display
+# file to the disk before it replaces last night's. Prints a table of medians and ratios.
 #
 # The commands of one size are run in turn, once each, and that round is repeated, so
 # that a change in the machine's load falls on all of them alike. Each timed run starts
@@ -18,6 +19,8 @@
 #   PELMAR_BENCH_CLIFF_LINES lines of the list the three settings are tried on (default
 #                       100000; 0 leaves them out)
 #   PELMAR_BENCH_CLIFF_RUNS  timed runs of each setting and its twin (default 5)
+#   PELMAR_BENCH_FLUSH_RUNS  timed runs with and without the flush, at each of the sizes
+#                       1000000 and 10000000 that PELMAR_BENCH_SIZES holds (default 5)
 # Generated lists are kept in build/bench/lists/ for later runs; the runs' folders are in
 # build/bench/runs/ and are emptied after each size. Results: build/bench/results.txt.
 set -eu
@@ -35,9 +38,11 @@ sizes=${PELMAR_BENCH_SIZES:-"1000 100000 1000000 10000000"}
 small_runs=${PELMAR_BENCH_SMALL_RUNS:-51}
 cliff_lines=${PELMAR_BENCH_CLIFF_LINES:-100000}
 cliff_runs=${PELMAR_BENCH_CLIFF_RUNS:-5}
+flush_runs=${PELMAR_BENCH_FLUSH_RUNS:-5}
+no_flush=$build/bench/libpelmar_no_flush.so
 cores=$(nproc)
 
-for tool in "$pelmar" "$gen" "$timer" "$floor"; do
+for tool in "$pelmar" "$gen" "$timer" "$floor" "$no_flush"; do
   [ -x "$tool" ] || { echo "$0: $tool is missing; build the release preset first" >&2; exit 1; }
 done
 for tool in mawk sort split xargs cmp; do
@@ -265,6 +270,31 @@ bench_cliffs() {
   cliff folder "$2"
 }
 
+# bench_flush LINES RUNS: a nightly run, which replaces last night's display file and
+# flushes the new one to the disk before the rename (and the folder after it), against the
+# same program with fsync preloaded away (no_flush.cc), in turn. Both keep their display
+# file from one run to the next, as a sysop's folder does.
+bench_flush() {
+  list=$(board_list "$1")
+  base=$out/runs/flush
+  make_folder "$base/case" 0 "$list"
+  make_folder "$base/twin" 0 "$list"
+  (cd "$base/case" && "$pelmar" >/dev/null)
+  (cd "$base/twin" && env LD_PRELOAD="$no_flush" "$pelmar" >/dev/null)
+  if ! cmp "$base/twin/SUPPORT.BBS" "$base/case/SUPPORT.BBS"; then
+    echo "$0: the runs with and without the flush wrote different display files" >&2
+    exit 1
+  fi
+  echo "cliff flush$1 $1 0" >>"$sizes_file"
+  i=0
+  while [ $i -lt "$2" ]; do
+    time_run cliff "flush$1" case "$base/case" - env "$pelmar"
+    time_run cliff "flush$1" twin "$base/twin" - env LD_PRELOAD="$no_flush" "$pelmar"
+    i=$((i + 1))
+  done
+  rm -rf "$base"
+}
+
 echo "pelmar benchmark: $cores cores, $(uname -sr); lists in $out/lists" >&2
 echo "example list ..." >&2
 bench_example
@@ -276,5 +306,13 @@ for size in $sizes; do
   done
 done
 [ "$cliff_lines" = 0 ] || bench_cliffs "$cliff_lines" "$cliff_runs"
+for size in $sizes; do
+  case $size in
+    1000000 | 10000000)
+      echo "$size lines: the display file flushed before it replaces the old one ..." >&2
+      bench_flush "$size" "$flush_runs"
+      ;;
+  esac
+done
 
 sh "$bench/report.sh" "$results" "$sizes_file"
