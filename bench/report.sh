@@ -52,7 +52,9 @@ FNR == NR { boards[$1, $2] = $3; bak[$1, $2] = $4; next }
     if ($2 ~ /^flush/) {
       cliff_text[$2] = "at " group(substr($2, 6)) " lines, the display file flushed to the disk before it replaces the old one, the folder after"
       cliff_twin[$2] = "the same runs without the flushes"
-      cliff_bound[$2] = 2
+      # No bound: the flush is what a power cut needs, whatever it costs; the table shows
+      # what it costs.
+      cliff_bound[$2] = 0
     }
   } else if (!(run in seen)) { seen[run] = 1; order[++runs] = run }
   tool = run SUBSEP $3
@@ -95,9 +97,9 @@ END {
       name = cliffs[c]
       run = "cliff" SUBSEP name
       ratio[name] = wall(run, "case") / wall(run, "twin")
-      printf "| %s | %s | %s | %d | %.1f | %.1f | %.2f | %d |\n", cliff_text[name], cliff_twin[name], \
+      printf "| %s | %s | %s | %d | %.1f | %.1f | %.2f | %s |\n", cliff_text[name], cliff_twin[name], \
           group(boards[run]), count[run SUBSEP "case" SUBSEP "wall"], wall(run, "case"), \
-          wall(run, "twin"), ratio[name], cliff_bound[name]
+          wall(run, "twin"), ratio[name], cliff_bound[name] ? cliff_bound[name] : ""
     }
   }
 
@@ -118,6 +120,11 @@ END {
       verdict(rss_ok), rss_over == "" ? "" : " (over at" rss_over ")"
   for (c = 1; c <= ncliffs; c++) {
     name = cliffs[c]
+    if (!cliff_bound[name]) {
+      printf "- %s: %.2f x its twin, %.1f ms more (no bound)\n", cliff_text[name], ratio[name], \
+          wall("cliff" SUBSEP name, "case") - wall("cliff" SUBSEP name, "twin")
+      continue
+    }
     printf "- %s: %.2f x its twin (at most %d): %s\n", cliff_text[name], ratio[name], \
         cliff_bound[name], verdict(ratio[name] <= cliff_bound[name])
   }
