@@ -70,21 +70,16 @@ FileReplacement::~FileReplacement() {
 }
 
 HostFile FileReplacement::TakeFile() {
-  // The file's writer closes it; the replacement flushes it through a descriptor of its own.
-  flushed_.emplace(file_->DuplicateAt(0, FileOp::kOpen));
+  // A rename may reach the disk before the data it names does: a power cut soon after it
+  // would leave the name on an empty or partial file, though the run ended well. The file
+  // is flushed when its writer closes it, before Commit() renames it.
+  file_->SyncOnClose();
   HostFile file = std::move(*file_);
   file_.reset();
   return file;
 }
 
 void FileReplacement::Commit() {
-  // A rename may reach the disk before the data it names does: a power cut soon after it
-  // would leave the name on an empty or partial file, though the run ended well.
-  if (flushed_) {
-    flushed_->Sync(FileOp::kSync);
-    flushed_->Close();
-    flushed_.reset();
-  }
   if (copy_.empty()) return;
   target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
   committed_ = true;

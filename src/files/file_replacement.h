@@ -41,13 +41,13 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
 
-  // The file to write, once.
+  // The file to write, once. Closing it flushes it to the disk (a failure throws RunError at
+  // {role, kSync}), a file written in place too.
   HostFile TakeFile();
   // Puts the copy in the old file's place; call after the file was closed without error.
-  // What was written reaches the disk first, and the rename after it, so that a power cut
-  // leaves the old file or the whole new one under the name (a file written in place is
-  // flushed too). Throws RunError at {role, kSync}, {role, kReplace} or, once the copy is in
-  // place, {role, kSyncFolder}.
+  // The rename reaches the disk after the file's bytes, so that a power cut leaves the old
+  // file or the whole new one under the name. Throws RunError at {role, kReplace} or, once
+  // the copy is in place, {role, kSyncFolder}.
   void Commit();
 
  private:
@@ -60,7 +60,6 @@ class FileReplacement {
   HostLocation target_;  // the file that is replaced
   std::string copy_;     // its new copy's entry; empty when it is written in place
   std::optional<HostFile> file_;
-  std::optional<HostFile> flushed_;  // a second descriptor of the file, to flush it by
   HostHandle lock_ = kNoHandle;
   bool committed_ = false;
 };

@@ -35,6 +35,7 @@ HostFile::HostFile(HostFile&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
       role_(other.role_),
       close_op_(other.close_op_),
+      sync_on_close_(other.sync_on_close_),
       kept_(other.kept_),
       position_(other.position_) {}
 

@@ -168,6 +168,9 @@ class HostFile {
   // Flushes what was written to the file (through any of its descriptors) to the disk, so
   // that a power cut after it cannot take it back. Throws RunError at {role, op}.
   void Sync(FileOp op) const;
+  // Makes Close() flush the file first (Sync at {role, kSync}): a file that is to take
+  // another's name must be on the disk before the name leads to it.
+  void SyncOnClose() { sync_on_close_ = true; }
   // Closes the file; a failure that shows only now (data not reaching the disk) throws.
   void Close();
 
@@ -181,6 +184,7 @@ class HostFile {
   HostHandle handle_ = kNoHandle;
   FileRole role_;
   FileOp close_op_ = FileOp::kClose;
+  bool sync_on_close_ = false;
   // What KeepToCurrentLength() kept, and where Read() stands when it was called.
   std::optional<PathInfo> kept_;
   std::uint64_t position_ = 0;

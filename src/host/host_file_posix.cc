@@ -326,6 +326,7 @@ void HostFile::Sync(FileOp op) const {
 }
 
 void HostFile::Close() {
+  if (sync_on_close_) Sync(FileOp::kSync);
   const int fd = Fd(std::exchange(handle_, kNoHandle));
   if (close(fd) != 0 && errno != EINTR) Fail(close_op_, errno);
 }

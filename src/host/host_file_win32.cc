@@ -501,6 +501,7 @@ void HostFile::Sync(FileOp op) const {
 }
 
 void HostFile::Close() {
+  if (sync_on_close_) Sync(FileOp::kSync);
   const HANDLE handle = Native(std::exchange(handle_, kNoHandle));
   if (!CloseHandle(handle)) Fail(close_op_, LastError());
 }

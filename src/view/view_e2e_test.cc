@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_replacement.h"
 #include "testing/temp_dir.h"
 #include "testing/traced_calls.h"
 #include "view/png_render.h"
@@ -374,11 +375,13 @@ TEST(ViewE2eTest, APublishedFileReachesTheDiskBeforeItsNameAndTheFolderAfter) {
     const std::optional<std::vector<std::string>> calls =
         pelmar::testing::TracedFlushesAndRenames(PELMAR_VIEW_BINARY, c.args);
     if (!calls) GTEST_SKIP() << "strace is missing (tools/setup.sh tests) or may not trace here";
-    // The new file has a name of its own until it is renamed: ".support.html.XXXXXX".
+    // The new file has a name of its own until it is renamed: "support.html.pelmar-new".
+    const std::string copy = c.file + std::string(FileReplacement::kCopySuffix);
     const std::size_t none = calls->size();
-    const std::size_t rename = pelmar::testing::FindCall(*calls, "rename", {c.file + "\""});
+    const std::size_t rename =
+        pelmar::testing::FindCall(*calls, "rename", {"\"" + copy + "\"", "\"" + c.file + "\""});
     const std::size_t flush_file =
-        pelmar::testing::FindCall(*calls, "fsync(", {"<" + folder + "/." + c.file + "."});
+        pelmar::testing::FindCall(*calls, "fsync(", {"<" + folder + "/" + copy + ">)"});
     const std::size_t flush_folder =
         pelmar::testing::FindCall(*calls, "fsync(", {"<" + folder + ">)"});
     ASSERT_NE(rename, none) << "no rename of the new file";
