@@ -16,7 +16,9 @@ set(PELMAR_CORE_SOURCES
   src/host/console_${PELMAR_PLATFORM}.cc
   src/host/process_${PELMAR_PLATFORM}.cc
   src/host/user_files_${PELMAR_PLATFORM}.cc
+  src/files/trust.cc
   src/files/file_name.cc
+  src/files/lock_file.cc
   src/files/run_files.cc
   src/files/file_replacement.cc
   src/threads/parallel.cc

@@ -9,6 +9,7 @@ add_executable(pelmar_windows_test
   src/testing/temp_dir.cc
   src/testing/temp_dir_win32.cc
   src/testing/boards.cc
+  src/files/trust_test.cc
   src/files/windows_file_name_test.cc
   src/text/line_reader_test.cc
   src/text/text_pieces_test.cc

@@ -9,8 +9,12 @@ Configuration ReadConfiguration(RunFiles& files) {
   files.LockRun(FileRole::kConfig);
   LineReader file(std::move(handle));
   Configuration config;
-  config.board_list = file.ReadLine();
-  config.base_name = file.ReadLine();
+  // A name longer than any the DOS rules take is refused with "Bad file name" when it is
+  // used, as any other: one more character than the longest shows that, and the rest of a
+  // line of any length is never held.
+  constexpr std::size_t kLongestKept = kMaxNameLength + 1;
+  config.board_list = file.ReadLine(kLongestKept);
+  config.base_name = file.ReadLine(kLongestKept);
   while (!file.AtEnd()) {
     std::string_view entry = file.ReadLine();
     if (entry == kAllAreas) {

@@ -15,8 +15,11 @@ inline constexpr std::string_view kConfigFileName = "PELMAR.CFG";
 inline constexpr std::string_view kAllAreas = "0";
 
 struct Configuration {
-  std::string board_list;  // line 1, as written: blanks are part of the name
-  std::string base_name;   // line 2; the display file is this with ".BBS" appended
+  // Line 1, as written: blanks are part of the name. Of a line longer than kMaxNameLength,
+  // only the first kMaxNameLength + 1 characters are kept: too long a name all the same.
+  std::string board_list;
+  // Line 2, kept as line 1; the display file is this with ".BBS" appended.
+  std::string base_name;
   // Every entry line after line 2 followed by ",", up to the first line that is exactly
   // "0", which makes it "0" (all areas). Entries 212 and 415 give "212,415,".
   std::string area_list;

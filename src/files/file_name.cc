@@ -4,6 +4,7 @@
 #include <cctype>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "host/host_file.h"
 
@@ -218,6 +219,17 @@ std::string DosNameNote(std::string_view name, const HostDrives& drives) {
   return ReadDosName(name, drives).note;
 }
 
+std::string ShownName(std::string_view name) {
+  if (name.size() <= kMaxNameLength) return std::string(name);
+  return std::string(name.substr(0, kMaxNameLength)) + "...";
+}
+
+FolderAccess AccessOf(const HostFolder& folder, FileRole role, FileOp op) {
+  if (!HostHasOwners()) return {RunUser(), 0755};
+  const PathInfo info = folder.Info(role, op);
+  return {info.owner, info.mode};
+}
+
 namespace {
 
 // As many links as the host itself follows before it gives up.
@@ -230,19 +242,42 @@ struct Step {
   bool dos = true;
 };
 
-// A link that only the run's user or root could have put where it is.
-bool Trusted(const HostFolder& holder, std::uint32_t link_owner, FileRole role) {
+// Refuses the entry `entry`, found as the only match of a name in the folder of host path
+// `path`, whose owner is `owner`: "Permission denied" at {role, kOpen}, with the reason in
+// `refusal`.
+[[noreturn]] void RefuseUntrusted(const std::string& path, const std::string& entry,
+                                  std::uint32_t owner, FileRole role, Refusal* refusal) {
+  if (refusal != nullptr) *refusal = {path + entry, UntrustedEntryNote(entry, UserName(owner))};
+  throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
+}
+
+// The entry of `at` that the lookup of `name` takes, among those it finds (the first of
+// them `first`): in a folder others may write, the first whose owner it trusts. Nothing
+// when it takes none; `untrusted` then holds the first it passed over, and its owner.
+std::optional<std::string> TrustedSpelling(
+    const HostFolder& at, const std::string& name, std::string first, FileRole role,
+    DirectoryListings* listings, std::optional<std::pair<std::string, std::uint32_t>>& untrusted) {
+  const FolderAccess folder = AccessOf(at, role, FileOp::kName);
   const std::uint32_t user = RunUser();
-  if (link_owner == user) return true;
-  const PathInfo folder = holder.Info(role, FileOp::kName);
-  constexpr std::uint32_t kGroupOrOtherWrite = 0022;
-  return (folder.owner == user || folder.owner == 0) && (folder.mode & kGroupOrOtherWrite) == 0;
+  if (!OthersMayWrite(folder, user)) return first;
+  auto taken = [&](const std::string& entry) {
+    const PathInfo info = at.Look(entry, role, FileOp::kName);
+    if (info.kind == PathInfo::Kind::kMissing) return false;  // gone meanwhile
+    if (TrustedEntry(folder, info.owner, user)) return true;
+    if (!untrusted) untrusted.emplace(entry, info.owner);
+    return false;
+  };
+  if (taken(first)) return first;
+  for (std::string& entry : FindDirectoryEntries(at, name, role, listings)) {
+    if (entry != first && taken(entry)) return std::move(entry);
+  }
+  return std::nullopt;
 }
 
 // Walks `steps` from the folder `at`, whose host path (empty for the folder a name is
 // located from) is `path`.
 HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileRole role,
-                  LastLink last, DirectoryListings* listings) {
+                  LastLink last, DirectoryListings* listings, Refusal* refusal) {
   int links = 0;
   for (;;) {
     const Step step = std::move(steps.front());
@@ -252,8 +287,12 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
     std::string entry = step.name;
     if (step.dos) {
       std::optional<std::string> found = FindDirectoryEntry(at, step.name, role, listings);
+      std::optional<std::pair<std::string, std::uint32_t>> untrusted;
+      if (found) found = TrustedSpelling(at, step.name, *found, role, listings, untrusted);
       if (found) {
         entry = std::move(*found);
+      } else if (untrusted && !(is_last && last == LastLink::kKeep)) {
+        RefuseUntrusted(path, untrusted->first, untrusted->second, role, refusal);
       } else if (!is_last) {
         Reject(error_text::kPathNotFound, role);
       }
@@ -265,12 +304,20 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
     std::string target;
     std::uint32_t owner = 0;
     if (std::optional<HostFolder> next = at.Enter(entry, target, owner, role, FileOp::kName)) {
+      // The folder the lookup took, checked again on what was opened, whatever happened to
+      // the name since.
+      if (step.dos) {
+        const std::uint32_t folder_owner = AccessOf(*next, role, FileOp::kName).owner;
+        if (!TrustedEntry(AccessOf(at, role, FileOp::kName), folder_owner, RunUser())) {
+          RefuseUntrusted(path, entry, folder_owner, role, refusal);
+        }
+      }
       at = std::move(*next);
       path += entry + HostPathSeparator();
       continue;
     }
     if (++links > kMostLinks || target.empty()) Reject(error_text::kPathNotFound, role);
-    if (!Trusted(at, owner, role)) {
+    if (!TrustedLink(AccessOf(at, role, FileOp::kName), owner, RunUser())) {
       throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
     }
     // The target takes the link's place among the steps; a relative one starts from the
@@ -296,7 +343,7 @@ bool IsHostSeparator(char c) { return c == '/' || (HostHasDrives() && c == '\\')
 }  // namespace
 
 HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
-                    DirectoryListings* listings) {
+                    DirectoryListings* listings, Refusal* refusal) {
   const DosPath dos = ParseDosName(name, role, DrivesOfHost());
   std::deque<Step> steps;
   for (const std::string& component : dos.components) steps.push_back({component, true});
@@ -312,7 +359,7 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
     at = HostFolder::OpenRoot(role, FileOp::kName);
     path = HostFolder::RootPath();
   }
-  return Walk(std::move(at), std::move(path), std::move(steps), role, last, listings);
+  return Walk(std::move(at), std::move(path), std::move(steps), role, last, listings, refusal);
 }
 
 HostLocation LocateHostPath(const HostFolder& start, std::string_view path, FileRole role,
@@ -353,7 +400,7 @@ HostLocation LocateHostPath(const HostFolder& start, std::string_view path, File
   }
   // A path that names a folder alone ("/", "C:") ends in that folder itself.
   if (steps.empty()) steps.push_back({".", false});
-  return Walk(std::move(at), std::move(shown), std::move(steps), role, last, nullptr);
+  return Walk(std::move(at), std::move(shown), std::move(steps), role, last, nullptr, nullptr);
 }
 
 std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {

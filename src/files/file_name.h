@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/trust.h"
 #include "host/host_file.h"
 #include "host/run_error.h"
 
@@ -30,6 +31,11 @@ struct DosPath {
 
 // The longest name a run accepts, as written.
 inline constexpr std::size_t kMaxNameLength = 129;
+
+// A name as a message shows it: whole up to kMaxNameLength characters, a longer one cut
+// there and ended with "...", so that a name of megabytes never becomes a message of
+// megabytes.
+std::string ShownName(std::string_view name);
 
 // What the DOS rules need of the host: whether it has drives and shares of its own
 // (Windows), which drives are there, and the current directory's. The defaults are a host
@@ -77,6 +83,18 @@ struct HostLocation {
   std::string path;   // the host path, for the sysop to read
 };
 
+// What the trust rules (trust.h) see of the open folder `folder`: its owner and permission
+// bits; on a host without owners, a folder of the run's own that nobody else may write.
+// Throws RunError at {role, op} when the folder cannot be looked at.
+FolderAccess AccessOf(const HostFolder& folder, FileRole role, FileOp op);
+
+// What Locate() found out about a name it refused for a reason the sysop cannot see from
+// the report alone: the host path of the entry, and why.
+struct Refusal {
+  std::string path;
+  std::string note;
+};
+
 // What is done with a symbolic link in the last place of a name.
 enum class LastLink {
   kKeep,    // it is the entry itself, which is replaced or removed, never followed
@@ -88,14 +106,20 @@ enum class LastLink {
 // its own spelling and a new one gets the upper-case name; the components of a link's
 // target are host names, taken as they are spelled. Every folder on the way is opened in
 // turn, so no path is looked up again. A symbolic link is followed only when nobody but
-// the run's user or root could have made it: its owner is the run's user, or the folder
-// that holds it may be written by nobody but the run's user and root (its owner is one of
-// them, and it has no group or other write bit). Throws RunError as ParseDosName does,
-// "Path not found" at {role, kName} when a folder on the way does not exist or links loop,
-// and "Permission denied" at {role, kOpen} for a link that is not followed. With
-// `listings`, each folder is listed once for all lookups made through them.
+// the run's user or root could have made it (TrustedLink()): its owner is the run's user,
+// or the folder that holds it may be written by nobody but the run's user and root (its
+// owner is one of them, and it has no group or other write bit). In a folder that other
+// users may write, the lookup of a DOS component takes only entries that TrustedEntry()
+// trusts: the one spelled exactly so, else the first other spelling in byte order,
+// passing over anyone else's entries as if they were not there; a folder so taken is
+// checked again once it is open. Throws RunError as ParseDosName does, "Path not found" at
+// {role, kName} when a folder on the way does not exist or links loop, and "Permission
+// denied" at {role, kOpen} for a link that is not followed and for a name whose only
+// entries are ones the lookup passes over (but for the last component of a kKeep name,
+// which is made new: there the DOS spelling is returned); `refusal`, when given, then says
+// why. With `listings`, each folder is listed once for all lookups made through them.
 HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
-                    DirectoryListings* listings = nullptr);
+                    DirectoryListings* listings = nullptr, Refusal* refusal = nullptr);
 
 // Locates the host path `path` from the folder `start`: a path as a person types it on the
 // command line of pelmar-check or pelmar-view, each component taken as it is spelled (no

@@ -3,6 +3,8 @@
 #include <random>
 #include <utility>
 
+#include "files/trust.h"
+
 namespace pelmar {
 namespace {
 
@@ -11,6 +13,7 @@ constexpr int kCopyNames = 16;
 
 // The copy is the run's own until it is complete: nobody else may open it meanwhile.
 constexpr std::uint32_t kPrivateMode = 0600;
+constexpr std::uint32_t kOthersBits = 0077;
 
 std::string RandomEnding() {
   std::random_device random;
@@ -44,8 +47,14 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
   HostFile in_place =
       target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
   files.RequireUntouched(in_place, FileOp::kOpen);
-  files.Remember(in_place);
   const PathInfo old = in_place.Info(FileOp::kOpen);
+  files.RequireTrusted(target_, old, role);
+  // Written in place, a file of two names is written through both; where another user
+  // could have made the second, it could be a name of any file of the run's user.
+  if (!MayWriteInPlace(AccessOf(target_.folder, role, FileOp::kOpen), old.links, RunUser())) {
+    files.Refuse(error_text::kPermissionDenied, role, FileOp::kOpen, HardLinksNote(old.links));
+  }
+  files.Remember(in_place);
   if (old.links == 1) {
     if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
       file_.emplace(std::move(*copy));
@@ -57,7 +66,8 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
       ThrowHostError(error_number, role, FileOp::kOpen);
     }
   }
-  if (!in_place.Lock(lock_)) {
+  // A lock only a writer of the file can take: a reader of the bulletin cannot hold it.
+  if (!in_place.LockAsWriter(lock_)) {
     throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
   }
   in_place.Truncate();
@@ -66,6 +76,7 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
 
 FileReplacement::~FileReplacement() {
   if (!copy_.empty() && !committed_) target_.folder.Remove(copy_);
+  copy_file_.reset();
   Unlock(lock_);
 }
 
@@ -81,9 +92,16 @@ HostFile FileReplacement::TakeFile() {
 
 void FileReplacement::Commit() {
   if (copy_.empty()) return;
+  // Complete now: it may become what the old file was.
+  if (old_) {
+    copy_file_->SetOwner(old_->owner, old_->group);
+    copy_file_->SetMode(old_->mode);
+  } else {
+    copy_file_->SetMode(NewFileMode());
+  }
   target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
   committed_ = true;
-  Unlock(lock_);
+  copy_file_.reset();
   target_.folder.Sync(role_, FileOp::kSyncFolder);
 }
 
@@ -94,17 +112,19 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
   const std::string plain = target_.entry + std::string(kCopySuffix);
   // Under the plain name: a copy the run's user left when a run was killed, which goes, or
   // one that a run of another folder writing the same file holds locked, which is a
-  // conflict. Any other entry (another user's, a link, a file with a second name) is left
-  // as it is, and the copy gets another name.
+  // conflict: a copy is private until it is complete, so only the run's user could hold
+  // it. Any other entry (another user's, a link, a file with a second name, a locked file
+  // others may open) is left as it is, and the copy gets another name.
   const PathInfo left = folder.Look(plain, role_, FileOp::kOpen);
   if (left.kind == PathInfo::Kind::kRegular && left.owner == RunUser() && left.links == 1) {
     try {
       HostFile leftover = folder.OpenFile(plain, HostFile::Access::kRead, role_, FileOp::kOpen);
       if (leftover.Id() == left.id) {
-        if (!leftover.LockHere()) {
+        if (leftover.LockHere()) {
+          folder.Remove(plain);
+        } else if (!HostHasOwners() || (left.mode & kOthersBits) == 0) {
           throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
         }
-        folder.Remove(plain);
       }
     } catch (const RunError& error) {
       if (error.place.op == FileOp::kLock) throw;
@@ -120,20 +140,18 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
       return std::nullopt;
     }
     copy_ = name;
-    if (!copy->Lock(lock_)) {
+    copy_file_.emplace(copy->DuplicateAt(0, FileOp::kOpen));
+    if (!copy_file_->LockHere()) {
       // Opened and locked by someone in the moment since it was made: not to be used.
       folder.Remove(copy_);
       copy_.clear();
+      copy_file_.reset();
       continue;
     }
     files.RequireUntouched(*copy, FileOp::kOpen);
     files.Remember(*copy);
-    if (old) {
-      copy->SetOwner(old->owner, old->group);
-      copy->SetMode(old->mode);
-    } else {
-      copy->SetMode(NewFileMode());
-    }
+    // It keeps the mode it was made with, the run's own, until Commit().
+    old_ = old;
     return copy;
   }
   error_number = NameTakenError();

@@ -17,14 +17,18 @@ namespace pelmar {
 // copy is a file this run creates, new, under a name no entry has: first the old file's
 // name with kCopySuffix, which a copy of the run's user left by a killed run is removed
 // from, else that name with a random ending. An entry of another user is never opened as
-// the copy, nor removed. The copy takes the old file's permission bits, and its owner and
-// group where the run may set them. Until Commit(), the old file is untouched; a
-// replacement destroyed without Commit() removes its copy.
+// the copy, nor removed. The copy is private (mode 0600, the run's user's) and locked
+// while it is written, so that nobody else can read half a bulletin or hold its lock;
+// Commit() gives it the old file's permission bits, and its owner and group where the run
+// may set them, just before it is put in place. Until Commit(), the old file is untouched;
+// a replacement destroyed without Commit() removes its copy.
 //
 // Where a replacement would change what the name means, the file is emptied and written in
-// place instead, locked against a second writer: when it has more than one hard link, or
-// when its folder refuses the run a new file for lack of permission. Any other failure to
-// make the copy ends the run with the old file as it was.
+// place instead, locked against a second writer with a lock only a writer of the file can
+// take: when it has more than one hard link (only in a folder nobody but the run's user
+// and root may write: elsewhere such a file is refused, see MayWriteInPlace()), or when its
+// folder refuses the run a new file for lack of permission. Any other failure to make the
+// copy ends the run with the old file as it was.
 class FileReplacement {
  public:
   static constexpr std::string_view kCopySuffix = ".pelmar-new";
@@ -32,7 +36,8 @@ class FileReplacement {
   // Prepares to write the file `name` (a DOS name). The reports are those of opening the
   // file for writing, at {role, kOpen}: its own name is opened (without emptying it) when
   // it exists, else the copy is what is created. Throws RunError, also "Permission denied"
-  // at {role, kLock} when another run is writing the same file.
+  // at {role, kOpen} for a file the run does not trust (RunFiles::RequireTrusted()) or may
+  // not write in place, and at {role, kLock} when another run is writing the same file.
   FileReplacement(RunFiles& files, std::string_view name, FileRole role);
   // The same for the file at `target`, located already with LastLink::kFollow: a page or
   // the web page of pelmar-view. `target` must not outlive the folder it borrows from.
@@ -51,8 +56,8 @@ class FileReplacement {
   void Commit();
 
  private:
-  // Creates the copy, locked and with the old file's permissions, or returns nothing and
-  // sets `error_number` when the folder takes no new file.
+  // Creates the copy, private and locked, or returns nothing and sets `error_number` when
+  // the folder takes no new file.
   std::optional<HostFile> CreateCopy(RunFiles& files, const std::optional<PathInfo>& old,
                                      int& error_number);
 
@@ -60,7 +65,11 @@ class FileReplacement {
   HostLocation target_;  // the file that is replaced
   std::string copy_;     // its new copy's entry; empty when it is written in place
   std::optional<HostFile> file_;
-  HostHandle lock_ = kNoHandle;
+  // A second handle of the copy: it holds the copy's lock, and gives the copy its
+  // permissions at Commit().
+  std::optional<HostFile> copy_file_;
+  std::optional<PathInfo> old_;  // the file replaced, whose permissions the copy takes
+  HostHandle lock_ = kNoHandle;  // the lock of a file written in place
   bool committed_ = false;
 };
 

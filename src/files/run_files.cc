@@ -26,6 +26,17 @@ HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
   const HostLocation at = Locate(name, role, LastLink::kFollow);
   HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
   file.KeepToCurrentLength();
+  const PathInfo info = file.Info(FileOp::kOpen);
+  RequireTrusted(at, info, role);
+  if (role == FileRole::kConfig && HostHasOwners()) {
+    const ConfigFault fault = CheckConfig(info.owner, info.mode, RunUser());
+    if (fault != ConfigFault::kNone) {
+      const std::uint32_t folder_owner = AccessOf(at.folder, role, FileOp::kOpen).owner;
+      Refuse(error_text::kPermissionDenied, role, FileOp::kOpen,
+             ConfigNote(fault, FullPath(at.path), UserName(info.owner), info.mode,
+                        folder_owner == kRoot ? "" : UserName(folder_owner)));
+    }
+  }
   Remember(file);
   return file;
 }
@@ -43,7 +54,26 @@ HostLocation RunFiles::LocateHostPath(std::string_view path, FileRole role, Last
 }
 
 void RunFiles::LockRun(FileRole role) {
-  if (!folder_.Lock()) throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+  switch (folder_.Lock()) {
+    case HostFolder::LockResult::kLocked:
+      return;
+    case HostFolder::LockResult::kHeld:
+      throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+    case HostFolder::LockResult::kLockFile:
+      lock_.emplace(folder_, std::string(LockFile::kName), role);
+      return;
+  }
+}
+
+void RunFiles::Refuse(ErrorText text, FileRole role, FileOp op, std::string note) {
+  subjects_[static_cast<std::size_t>(role)].note = std::move(note);
+  throw RunError{text, {role, op}};
+}
+
+void RunFiles::RequireTrusted(const HostLocation& at, const PathInfo& info, FileRole role) {
+  if (TrustedEntry(AccessOf(at.folder, role, FileOp::kOpen), info.owner, RunUser())) return;
+  Refuse(error_text::kPermissionDenied, role, FileOp::kOpen,
+         UntrustedEntryNote(at.entry, UserName(info.owner)));
 }
 
 HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
@@ -103,16 +133,28 @@ void RunFiles::DeleteScratch(FileRole role) const {
 HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {
   Subject& subject = subjects_[static_cast<std::size_t>(role)];
   subject = {std::string(name), {}, {}};
-  HostLocation at = pelmar::Locate(folder_, name, role, last, &listings_);
-  subject.path = IsAbsoluteHostPath(at.path) || folder_path_.empty()
-                     ? at.path
-                     : folder_path_ + HostPathSeparator() + at.path;
+  Refusal& refusal = refusals_[static_cast<std::size_t>(role)];
+  refusal = {};
+  HostLocation at = pelmar::Locate(folder_, name, role, last, &listings_, &refusal);
+  subject.path = FullPath(at.path);
   return at;
+}
+
+std::string RunFiles::FullPath(const std::string& path) const {
+  return IsAbsoluteHostPath(path) || folder_path_.empty()
+             ? path
+             : folder_path_ + HostPathSeparator() + path;
 }
 
 RunFiles::Subject RunFiles::Describe(FileRole role) const {
   Subject subject = subjects_[static_cast<std::size_t>(role)];
-  if (!subject.name.empty()) subject.note = DosNameNote(subject.name, DrivesOfHost());
+  const Refusal& refusal = refusals_[static_cast<std::size_t>(role)];
+  if (!refusal.note.empty()) {
+    subject.path = FullPath(refusal.path);
+    subject.note = refusal.note;
+  } else if (subject.note.empty() && !subject.name.empty()) {
+    subject.note = DosNameNote(subject.name, DrivesOfHost());
+  }
   return subject;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_name.h"
+#include "files/lock_file.h"
 #include "host/host_file.h"
 
 namespace pelmar {
@@ -32,19 +33,30 @@ class RunFiles {
   // Opens the existing regular file `name` for reading, as it is now: what is written to it
   // later is not read. Throws RunError at {role, kName} for the name, and at {role, kOpen}:
   // "File not found", "Path/File access error" for a directory, "Device unavailable" for a
-  // FIFO, a device or a socket, "Permission denied" for a link the run does not follow.
+  // FIFO, a device or a socket, "Permission denied" for a link the run does not follow and
+  // for a file it does not trust (see Locate(); checked again on the opened file). A run as
+  // root takes PELMAR.CFG (role kConfig) only where CheckConfig() does, else "Permission
+  // denied" at {kConfig, kOpen}.
   HostFile OpenInput(std::string_view name, FileRole role);
 
   // The file at the host path `path` (see LocateHostPath()), opened for reading as
   // OpenInput() opens a name: pelmar-view's display file.
   HostFile OpenHostInput(std::string_view path, FileRole role);
 
-  // Keeps every other run of the folder out until this one ends: an exclusive lock on the
-  // run's folder itself, which replacing PELMAR.CFG does not change. Throws RunError
-  // "Permission denied" at {role, kLock} when another run holds it. Where the file system
-  // has no locks, the run goes on without one. The host drops the lock when the process
-  // ends, however it ends.
+  // Keeps every other run of the folder out until this one ends: the host's own lock of the
+  // folder where it has one that no other user can take (Windows), else the lock file
+  // LockFile::kName in the folder (see LockFile), which replacing PELMAR.CFG does not
+  // change and nobody the run does not trust can hold. Throws RunError "Permission denied"
+  // at {role, kLock} when another run holds it. Where the folder takes no lock, the run
+  // goes on without one. The lock goes when the run ends, however it ends.
   void LockRun(FileRole role);
+
+  // Ends the run with `text` at {role, op}, saying why in `note` on the run's line on
+  // standard error (see Describe()).
+  [[noreturn]] void Refuse(ErrorText text, FileRole role, FileOp op, std::string note);
+  // Refuses the file `info`, opened as the entry `at` for `role`, with "Permission denied"
+  // at {role, kOpen} where TrustedEntry() does not trust its owner in its folder.
+  void RequireTrusted(const HostLocation& at, const PathInfo& info, FileRole role);
 
   // Creates the scratch file `name` in the run's folder, new, for writing and reading
   // back: an entry of that name (a link among them, which is never followed) is removed
@@ -107,12 +119,17 @@ class RunFiles {
     std::optional<HostFile> reader;  // the descriptor it was created with, kept to read back
   };
 
+  // The host path `path` (relative to the run's folder, or absolute) in full.
+  std::string FullPath(const std::string& path) const;
+
   HostFolder folder_;
   std::string folder_path_;  // the run's folder on the host, for the sysop to read
   std::vector<FileId> touched_;
   std::array<Subject, 7> subjects_;  // by role
+  std::array<Refusal, 7> refusals_;  // by role: why Locate() refused the name
   DirectoryListings listings_;
   std::array<Scratch, 7> scratch_;  // by role
+  std::optional<LockFile> lock_;    // the run's lock, where it is a lock file
 };
 
 }  // namespace pelmar

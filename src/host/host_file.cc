@@ -26,7 +26,10 @@ void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
 void HostFile::RequireUnchanged(FileOp op) const {
   if (!kept_) return;
   const PathInfo now = Info(op);
-  if (now.size != kept_->size || now.modified_ns != kept_->modified_ns) {
+  // The change time shows a rewrite that put the time of last change back; the identity, a
+  // file that a network file system replaced under the descriptor.
+  if (now.id != kept_->id || now.size != kept_->size || now.modified_ns != kept_->modified_ns ||
+      now.changed_ns != kept_->changed_ns) {
     throw RunError{error_text::kPermissionDenied, {role_, op}};
   }
 }
@@ -57,22 +60,25 @@ std::string AsciiUpperCase(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
-                                                   FileRole role) {
+std::vector<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
+                                                 FileRole role) {
   const FileId id = folder.Info(role, FileOp::kName).id;
   auto listed = folders_.find({id.device, id.inode});
   if (listed == folders_.end()) {
     Listing listing = List(folder, name, role);
-    if (!listing.names) return listing.answer;
-    std::unordered_map<std::string, std::string> entries;
-    for (std::string& entry : *listing.names) {
-      auto [at, added] = entries.try_emplace(AsciiUpperCase(entry), entry);
-      if (!added && entry < at->second) at->second = std::move(entry);
+    if (!listing.whole) {
+      std::sort(listing.names.begin(), listing.names.end());
+      return std::move(listing.names);
     }
+    std::unordered_map<std::string, std::vector<std::string>> entries;
+    for (std::string& entry : listing.names) {
+      entries[AsciiUpperCase(entry)].push_back(std::move(entry));
+    }
+    for (auto& [upper, spellings] : entries) std::sort(spellings.begin(), spellings.end());
     listed = folders_.emplace(std::pair{id.device, id.inode}, std::move(entries)).first;
   }
   auto found = listed->second.find(AsciiUpperCase(name));
-  if (found == listed->second.end()) return std::nullopt;
+  if (found == listed->second.end()) return {};
   return found->second;
 }
 
@@ -81,9 +87,28 @@ std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::str
   // The name as it is spelled first: one look, however large the folder.
   const std::string exact(name);
   if (folder.Look(exact, role, FileOp::kName).kind != PathInfo::Kind::kMissing) return exact;
-  if (listings != nullptr) return listings->Find(folder, name, role);
   DirectoryListings once;
-  return once.Find(folder, name, role);
+  std::vector<std::string> found =
+      (listings != nullptr ? *listings : once).Find(folder, name, role);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+std::vector<std::string> FindDirectoryEntries(const HostFolder& folder, std::string_view name,
+                                              FileRole role, DirectoryListings* listings) {
+  DirectoryListings once;
+  std::vector<std::string> found =
+      (listings != nullptr ? *listings : once).Find(folder, name, role);
+  const std::string exact(name);
+  const auto at = std::find(found.begin(), found.end(), exact);
+  if (at != found.end()) {
+    found.erase(at);
+    found.insert(found.begin(), exact);
+  } else if (folder.Look(exact, role, FileOp::kName).kind != PathInfo::Kind::kMissing) {
+    // Made since the folder was listed.
+    found.insert(found.begin(), exact);
+  }
+  return found;
 }
 
 }  // namespace pelmar

@@ -61,6 +61,11 @@ bool DriveExists(char letter);
 // The drive of the current directory (upper case); 0 for a folder of a share.
 char CurrentDrive();
 
+// Whether files and folders have owners and permission bits that tell who may have made or
+// changed them (POSIX). Elsewhere (Windows) every file is taken as the run's own, and the
+// rules about other users' files do not apply.
+bool HostHasOwners();
+
 // A file's identity on the host, the same through every name and link: the device and the
 // inode on POSIX, the volume serial number and the file index on Windows.
 struct FileId {
@@ -81,10 +86,17 @@ struct PathInfo {
   std::uint32_t owner = 0;  // on Windows: always the run's user
   std::uint32_t group = 0;
   std::int64_t modified_ns = 0;  // the last change of its data, in ns since the epoch
+  // The last change of the file at all (its data, its times, its permissions), which no
+  // call can set back, in ns since the epoch; 0 where the host keeps none (Windows).
+  std::int64_t changed_ns = 0;
 };
 
 // The user the run works as.
 std::uint32_t RunUser();
+
+// The name of user `user` for the sysop to read: the login name where the host knows one,
+// else the number.
+std::string UserName(std::uint32_t user);
 
 // The current directory's host path; empty when the host cannot tell it.
 std::string CurrentFolderPath();
@@ -133,8 +145,9 @@ class HostFile {
   // the reads and Length() then see the file as it was.
   void KeepToCurrentLength();
   // Throws "Permission denied" at {role, op} (the text for another program's access to a
-  // file in use) when the file's length or its time of last change differs from when
-  // KeepToCurrentLength() was called: something changed it while the run read it.
+  // file in use) when the file's identity, its length, its time of last change or its
+  // change time differs from when KeepToCurrentLength() was called: something changed it
+  // while the run read it, even where it then put the time of last change back.
   void RequireUnchanged(FileOp op) const;
   // Makes a failing Close() report `op` (closing an output after reading it back, say).
   void SetCloseOp(FileOp op) { close_op_ = op; }
@@ -171,6 +184,13 @@ class HostFile {
   // Makes Close() flush the file first (Sync at {role, kSync}): a file that is to take
   // another's name must be on the disk before the name leads to it.
   void SyncOnClose() { sync_on_close_ = true; }
+  // An exclusive lock that only a process that may write the file can take, on a handle
+  // of its own as Lock() (on POSIX a write lock of the open file over the whole file,
+  // which needs the file open for writing; elsewhere as Lock()). Returns false when
+  // another writer holds it. A reader's lock in the way holds nothing up: then nothing is
+  // held and true is returned, as where the file system has no locks, so that nobody who
+  // may only read the file can keep the run off.
+  bool LockAsWriter(HostHandle& lock) const;
   // Closes the file; a failure that shows only now (data not reaching the disk) throws.
   void Close();
 
@@ -258,9 +278,16 @@ class HostFolder {
   int Remove(const std::string& entry) const;
   // Renames entry `from` over entry `to`; throws RunError at {role, op}.
   void Rename(const std::string& from, const std::string& to, FileRole role, FileOp op) const;
-  // An exclusive lock on the folder itself without waiting, held until the folder is closed.
-  // As HostFile::Lock for the rest.
-  bool Lock() const;
+  // A lock on the folder of the host's own that no other user can take or hold up, without
+  // waiting, held until the folder is closed (Windows: a named mutex of the folder's
+  // identity). The host may have none: on POSIX any reader of a folder could flock() it
+  // too, so a lock file is the lock there.
+  enum class LockResult {
+    kLocked,    // the run holds it, or the host cannot lock here: nothing keeps the run out
+    kHeld,      // another process holds it
+    kLockFile,  // the host has no such lock: nothing is held, a lock file is to be used
+  };
+  LockResult Lock() const;
   // Flushes the folder's entries to the disk (a file renamed in it: until then a power cut
   // may undo the rename). A folder the run may not read, and a file system that flushes no
   // folder, have nothing to flush; on Windows the rename itself is written through
@@ -292,24 +319,26 @@ void Unlock(HostHandle& lock);
 // creates itself are found under their own spelling before any listing is asked.
 class DirectoryListings {
  public:
-  // The entry of `folder` that matches `name` when ASCII letters are taken as upper case,
-  // the first in byte order; nothing when there is none, or when `folder` may not be
-  // listed.
-  std::optional<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
+  // The entries of `folder` that match `name` when ASCII letters are taken as upper case,
+  // in byte order; none when there is none, or when `folder` may not be listed.
+  std::vector<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
 
  private:
-  // What the host gives for `folder`: the names of its entries, or where it is not listed
-  // the answer for `name` at once (nothing for a folder that may be searched but not
-  // listed; for a large folder the first spelling found by looking at each in turn).
-  // Throws RunError at {role, kName} when the folder cannot be read. In the host's file.
+  // What the host gives for `folder`: the names of its entries (`whole`), or where it is
+  // not listed whole only the entries that match `name` (none for a folder that may be
+  // searched but not listed; for a large folder the spellings found by looking at each in
+  // turn). Throws RunError at {role, kName} when the folder cannot be read. In the host's
+  // file.
   struct Listing {
-    std::optional<std::vector<std::string>> names;
-    std::optional<std::string> answer;
+    std::vector<std::string> names;
+    bool whole = false;
   };
   static Listing List(const HostFolder& folder, std::string_view name, FileRole role);
 
-  // By folder: every entry's name in upper case, and the entry.
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::unordered_map<std::string, std::string>>
+  // By folder: every entry's name in upper case, and the entries of that name, in byte
+  // order.
+  std::map<std::pair<std::uint64_t, std::uint64_t>,
+           std::unordered_map<std::string, std::vector<std::string>>>
       folders_;
 };
 
@@ -321,6 +350,14 @@ class DirectoryListings {
 // Throws RunError ("Path not found", ...) at {role, kName} when `folder` cannot be
 // searched. With `listings`, a folder is listed once for every lookup made through them.
 std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
+                                              FileRole role, DirectoryListings* listings = nullptr);
+
+// Every entry of `folder` that matches `name` when ASCII letters are taken as upper case:
+// the one spelled exactly so first, when there is one, then the others in byte order, as
+// far as FindDirectoryEntry() finds spellings; the folder is listed unless it is large (or
+// may not be listed). For a lookup that passes over entries it may not take. Throws as
+// FindDirectoryEntry().
+std::vector<std::string> FindDirectoryEntries(const HostFolder& folder, std::string_view name,
                                               FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar

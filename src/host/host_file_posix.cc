@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -38,6 +39,8 @@ bool HostHasDrives() { return false; }
 bool DriveExists(char letter) { return letter == 'C'; }
 
 char CurrentDrive() { return 'C'; }
+
+bool HostHasOwners() { return true; }
 
 ErrorText HostErrorText(int error_number, FileOp op) {
   switch (error_number) {
@@ -100,6 +103,8 @@ PathInfo InfoOf(const struct stat& st) {
   info.group = st.st_gid;
   info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 +
+                    static_cast<std::int64_t>(st.st_ctim.tv_nsec);
   return info;
 }
 
@@ -133,6 +138,20 @@ int OpenFlags(HostFile::Access access, const OpenOptions& options) {
 }  // namespace
 
 std::uint32_t RunUser() { return static_cast<std::uint32_t>(geteuid()); }
+
+std::string UserName(std::uint32_t user) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> text(4096);
+  while (getpwuid_r(static_cast<uid_t>(user), &entry, text.data(), text.size(), &found) == ERANGE &&
+         text.size() < (std::size_t{1} << 20)) {
+    text.resize(text.size() * 2);
+  }
+  if (found == nullptr || found->pw_name == nullptr || *found->pw_name == '\0') {
+    return "user " + std::to_string(user);
+  }
+  return found->pw_name;
+}
 
 std::string CurrentFolderPath() {
   std::vector<char> path(PATH_MAX);
@@ -325,6 +344,36 @@ void HostFile::Sync(FileOp op) const {
   if (Retried([this] { return fsync(Fd(handle_)); }) != 0) Fail(op, errno);
 }
 
+bool HostFile::LockAsWriter(HostHandle& lock) const {
+  // An open file's own write lock (not flock, which any reader may take): it needs the file
+  // open for writing, and it stays held by the descriptor of its own until that is closed.
+  const int fd = fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(FileOp::kLock, errno);
+  // A few tries: a lock in the way may go between the try and the look at it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (Retried([&] { return fcntl(fd, F_OFD_SETLK, &whole); }) == 0) {
+      lock = fd;
+      return true;
+    }
+    if (errno != EAGAIN && errno != EACCES) break;  // no such locks here
+    struct flock in_the_way {};
+    in_the_way.l_type = F_WRLCK;
+    in_the_way.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &in_the_way) != 0) break;
+    if (in_the_way.l_type == F_WRLCK) {
+      close(fd);
+      return false;
+    }
+    // A reader's lock: nothing is held, and nobody who may only read keeps the run off.
+    if (in_the_way.l_type == F_RDLCK) break;
+  }
+  close(fd);
+  return true;
+}
+
 void HostFile::Close() {
   if (sync_on_close_) Sync(FileOp::kSync);
   const int fd = Fd(std::exchange(handle_, kNoHandle));
@@ -353,12 +402,13 @@ constexpr off_t kLargeFolder = off_t{64} << 10;
 // Names of more letters than this have too many spellings to look at one by one.
 constexpr std::size_t kMostLettersTried = 12;
 
-// The first spelling of `name`, in byte order, that is an entry of the open folder `dir`,
-// when ASCII letters may be either case: the one a listing would find. Upper-case letters
-// come before lower-case ones, so counting up with a bit per letter, the leftmost letter's
-// the highest and 1 for lower case, goes through the spellings in byte order.
-std::optional<std::string> FirstSpelling(int dir, std::string_view name,
-                                         const std::vector<std::size_t>& letters) {
+// Every spelling of `name`, in byte order, that is an entry of the open folder `dir`, when
+// ASCII letters may be either case: the ones a listing would find. Upper-case letters come
+// before lower-case ones, so counting up with a bit per letter, the leftmost letter's the
+// highest and 1 for lower case, goes through the spellings in byte order.
+std::vector<std::string> Spellings(int dir, std::string_view name,
+                                   const std::vector<std::size_t>& letters) {
+  std::vector<std::string> found;
   std::string spelling(name);
   const std::size_t count = letters.size();
   for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << count); ++bits) {
@@ -367,9 +417,9 @@ std::optional<std::string> FirstSpelling(int dir, std::string_view name,
       spelling[letters[i]] = (bits >> (count - 1 - i)) & 1 ? AsciiLower(c) : AsciiUpper(c);
     }
     struct stat st;
-    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return spelling;
+    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found.push_back(spelling);
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace
@@ -393,9 +443,9 @@ DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std
   struct stat st;
   if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
       st.st_size >= kLargeFolder) {
-    std::optional<std::string> found = FirstSpelling(dirfd(listing), name, letters);
+    std::vector<std::string> found = Spellings(dirfd(listing), name, letters);
     closedir(listing);
-    return {.names = std::nullopt, .answer = std::move(found)};
+    return {.names = std::move(found), .whole = false};
   }
   std::vector<std::string> names;
   errno = 0;
@@ -403,7 +453,7 @@ DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std
   const int error_number = errno;
   closedir(listing);
   if (error_number != 0) Throw(error_number, role, FileOp::kName);
-  return {.names = std::move(names), .answer = std::nullopt};
+  return {.names = std::move(names), .whole = true};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -570,9 +620,9 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
   if (renameat(Fd(handle_), from.c_str(), Fd(handle_), to.c_str()) != 0) Throw(errno, role, op);
 }
 
-bool HostFolder::Lock() const {
-  const int result = Retried([this] { return flock(Fd(handle_), LOCK_EX | LOCK_NB); });
-  return result == 0 || errno != EWOULDBLOCK;
+HostFolder::LockResult HostFolder::Lock() const {
+  // Any user who may open the folder could flock() it as well and so keep runs off.
+  return LockResult::kLockFile;
 }
 
 void HostFolder::Sync(FileRole role, FileOp op) const {

@@ -110,6 +110,8 @@ char HostPathSeparator() { return '\\'; }
 
 bool HostHasDrives() { return true; }
 
+bool HostHasOwners() { return false; }
+
 bool DriveExists(char letter) {
   const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
   // A letter with nothing behind it has no root folder; a drive without its medium (an
@@ -299,6 +301,8 @@ bool LockByte(HANDLE handle, int& error_number) {
 }  // namespace
 
 std::uint32_t RunUser() { return 0; }
+
+std::string UserName(std::uint32_t user) { return "user " + std::to_string(user); }
 
 std::string CurrentFolderPath() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
@@ -500,6 +504,8 @@ void HostFile::Sync(FileOp op) const {
   if (!FlushFileBuffers(Native(handle_))) Fail(op, LastError());
 }
 
+bool HostFile::LockAsWriter(HostHandle& lock) const { return Lock(lock); }
+
 void HostFile::Close() {
   if (sync_on_close_) Sync(FileOp::kSync);
   const HANDLE handle = Native(std::exchange(handle_, kNoHandle));
@@ -536,7 +542,7 @@ DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder,
   const int error_number = LastError();
   FindClose(listing);
   if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, FileOp::kName);
-  return {.names = std::move(names), .answer = std::nullopt};
+  return {.names = std::move(names), .whole = true};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -797,28 +803,28 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
   }
 }
 
-bool HostFolder::Lock() const {
+HostFolder::LockResult HostFolder::Lock() const {
   // A named mutex for the folder, by its volume and index: it stops no reader of the folder
   // or its files, and goes with the process however that ends. It is in the global
   // namespace where the run may make one there, so that a run of the Task Scheduler and one
   // at the console see each other.
   PathInfo info;
   int error_number = 0;
-  if (!Describe(Native(handle_), info, error_number)) return true;
+  if (!Describe(Native(handle_), info, error_number)) return LockResult::kLocked;
   char name[96];
   std::snprintf(name, sizeof name, "pelmar-run-%08llX-%016llX",
                 static_cast<unsigned long long>(info.id.device),
                 static_cast<unsigned long long>(info.id.inode));
   HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + WideName(name)).c_str());
   if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + WideName(name)).c_str());
-  if (mutex == nullptr) return true;
+  if (mutex == nullptr) return LockResult::kLocked;
   const DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     lock_ = Neutral(mutex);
-    return true;
+    return LockResult::kLocked;
   }
   CloseHandle(mutex);
-  return false;
+  return LockResult::kHeld;
 }
 
 void HostFolder::Sync(FileRole /*role*/, FileOp /*op*/) const {

@@ -198,6 +198,17 @@ class Folder {
       ASSERT_EQ(flock(lock_fd_, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
     });
   }
+  // Another run writes `name` in place while the run starts: it holds the lock only a
+  // writer of the file can take.
+  void WriteLockedByAnotherRun(const std::string& name) {
+    steps_.emplace_back([this, name] {
+      lock_fd_ = open(At(name).c_str(), O_RDWR | O_CLOEXEC);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(lock_fd_, F_OFD_SETLK, &whole), 0) << std::strerror(errno);
+    });
+  }
 
   // --- faults.
   // The folder is a disk of its own that fills up halfway through writing `output`.
@@ -511,9 +522,10 @@ const FaultCase kFixedCases[] = {
     {"PermissionDeniedAnotherRunHoldsTheLock",
      "another run of the same folder is under way",
      false,
-     // The lock is on the folder, which replacing PELMAR.CFG does not change.
+     // The lock is the folder's lock file, which replacing PELMAR.CFG does not change.
      [](Folder& f) {
-       f.LockedByAnotherRun(".");
+       f.File(".pelmar-lock", "", 0600);
+       f.LockedByAnotherRun(".pelmar-lock");
        f.File("NEW.CFG", "BOARDS.LST\r\nSUPPORT\r\n0\r\n");
        f.Rename("NEW.CFG", "PELMAR.CFG");
      },
@@ -523,9 +535,10 @@ const FaultCase kFixedCases[] = {
     {"PermissionDeniedAnotherRunWritesTheSameDisplayFile",
      "a run of another folder is writing the same display file",
      false,
+     // Its copy, private until it is complete, as a run's copy is.
      [](Folder& f) {
        f.File("SUPPORT.BBS", "last week's bulletin\r\n");
-       f.File("SUPPORT.BBS.pelmar-new", "half of another run's bulletin");
+       f.File("SUPPORT.BBS.pelmar-new", "half of another run's bulletin", 0600);
        f.LockedByAnotherRun("SUPPORT.BBS.pelmar-new");
      },
      Start::kPlain,
@@ -538,18 +551,19 @@ const FaultCase kFixedCases[] = {
      [](Folder& f) {
        f.File("SUPPORT.BBS", "last week's bulletin\r\n");
        f.HardLink("HOST.BBS", "SUPPORT.BBS");
-       f.LockedByAnotherRun("HOST.BBS");
+       f.WriteLockedByAnotherRun("HOST.BBS");
      },
      Start::kPlain,
      "Permission denied in module PELMAR10 at address 0006:0009",
      {Output::kWork, Output::kSorted, Output::kStaging}},
-    // A new copy that cannot be made for want of room is no reason to write in place.
+    // A new copy that cannot be made for want of room is no reason to write in place. The
+    // room left is for the lock file and the three scratch files.
     {"TooManyFilesNoFreeDirectoryEntryForTheCopy",
      "no directory entry is free for the display file's new copy",
      true,
      [](Folder& f) {
        f.File("SUPPORT.BBS", "last week's bulletin\r\n");
-       f.NoFreeDirectoryEntry(3);
+       f.NoFreeDirectoryEntry(4);
      },
      Start::kPlain,
      "Too many files in module PELMAR10 at address 0006:0002",

@@ -54,7 +54,7 @@ std::string FailureLine(const RunError& error, const RunFiles::Subject& subject)
   const auto text = Cp437Text;
   std::string line = "pelmar: ";
   if (!subject.name.empty()) {
-    line += text(subject.name);
+    line += text(ShownName(subject.name));
     if (!subject.path.empty() && subject.path != subject.name) {
       line += " (" + text(subject.path) + ")";
     }

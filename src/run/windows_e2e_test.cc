@@ -297,7 +297,7 @@ TEST(WindowsRunTest, TheFolderLockKeepsASecondRunOut) {
   WriteFile("PELMAR.CFG", Config("BOARDS.LST", "SUPPORT"));
   {
     const HostFolder folder = HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen);
-    ASSERT_TRUE(folder.Lock());
+    ASSERT_EQ(folder.Lock(), HostFolder::LockResult::kLocked);
     const testing::RunResult run = RunPelmar();
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, Report("Permission denied in module PELMAR10 at address 0001:0009"));

@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -96,7 +97,9 @@ bool LineReader::AtEnd() {
   return ended_;
 }
 
-std::string_view LineReader::ReadLine() {
+std::string_view LineReader::ReadLine() { return ReadLine(std::string_view::npos); }
+
+std::string_view LineReader::ReadLine(std::size_t most) {
   if (AtEnd()) throw RunError{error_text::kInputPastEnd, {role_, FileOp::kRead}};
   // Most lines lie whole in the buffer, their line end and the byte after a CR included,
   // with no other byte that needs a decision: such a line is returned where it stands,
@@ -105,12 +108,12 @@ std::string_view LineReader::ReadLine() {
     const char* data = data_;
     const std::size_t stop = FindSpecial(data, pos_, end_);
     if (stop < end_ && data[stop] == kLf) {
-      std::string_view line(data + pos_, stop - pos_);
+      std::string_view line(data + pos_, std::min(stop - pos_, most));
       pos_ = stop + 1;
       return line;
     }
     if (stop + 1 < end_ && data[stop] == kCr) {
-      std::string_view line(data + pos_, stop - pos_);
+      std::string_view line(data + pos_, std::min(stop - pos_, most));
       pos_ = stop + (data[stop + 1] == kLf ? 2 : 1);
       return line;
     }
@@ -125,7 +128,8 @@ std::string_view LineReader::ReadLine() {
       const char* data = data_;
       std::size_t start = pos_;
       pos_ = FindSpecial(data, pos_, end_);
-      if (pos_ > start) line_.append(data + start, pos_ - start);
+      // Beyond `most`, the bytes are passed over: a line of gigabytes takes no memory.
+      if (pos_ > start) line_.append(data + start, std::min(pos_ - start, most - line_.size()));
       if (pos_ == end_) continue;
       char c = data[pos_];
       if (c == kEndOfFile) {

@@ -39,6 +39,10 @@ class LineReader {
   // into the read buffer. Throws RunError: "Input past end of file"
   // when nothing is left, "Out of string space" when the line does not fit in memory.
   std::string_view ReadLine();
+  // The same, but only the first `most` bytes of the line (NUL bytes dropped) are kept and
+  // returned; the rest of it is read and passed over, so that memory stays bounded however
+  // long the line is.
+  std::string_view ReadLine(std::size_t most);
 
   // The length of the file in bytes, as it is now.
   std::uint64_t FileLength() { return file_->Length(); }
