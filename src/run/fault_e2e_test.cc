@@ -401,6 +401,7 @@ enum class Start {
   kFewFiles,           // with no descriptor free beyond one
   kSmallAddressSpace,  // under an address-space limit, on a binary without sanitizers
   kSmallFileSize,      // under a file-size limit
+  kOpenUmask,          // under umask 000, which takes no permission bit away
 };
 
 void Limit(int resource, rlim_t value) {
@@ -775,6 +776,29 @@ const FaultCase kFixedCases[] = {
      "Out of memory in module PELMAR10 at address 0003:0008",
      {Output::kWork}},
 
+    // A name is at most 129 characters: a line 1 longer than that is a bad name however
+    // long it is, and is never held whole (the limit leaves no room for 64 MiB).
+    {"BadFileNameConfigLineOf64MiBUnderAnAddressSpaceLimit",
+     "line 1 of PELMAR.CFG is 64 MiB long, under a 16 MiB address-space limit",
+     false,
+     [](Folder& f) {
+       f.Config({std::string(kLongLineTail, 'B'), "SUPPORT", "0"});
+     },
+     Start::kSmallAddressSpace,
+     "Bad file name in module PELMAR10 at address 0002:0001",
+     {}},
+    // The scratch files are written by the run's user alone, also where the umask would let
+    // anyone write them.
+    {"ScratchFilesOfAFailedRunUnderAnOpenUmask",
+     "a run under umask 000 fails after writing its scratch files",
+     false,
+     [](Folder& f) {
+       f.Config({"BOARDS.LST", "SUPPORTERS", "0"});
+     },
+     Start::kOpenUmask,
+     "Bad file name in module PELMAR10 at address 0006:0001",
+     {Output::kWork, Output::kSorted, Output::kStaging}},
+
     {"InputPastEndConfigOfOneLine",
      "PELMAR.CFG has one line",
      false,
@@ -935,6 +959,9 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
       case Start::kSmallFileSize:
         Limit(RLIMIT_FSIZE, kFileSizeLimit);
         break;
+      case Start::kOpenUmask:
+        umask(0);
+        break;
     }
   });
 
@@ -960,6 +987,18 @@ TEST_P(FaultTest, EndsWithTheReportAndKeepsEveryByteWritten) {
     left.erase(name);
   }
   ExpectSameTree(left, expected, c.label);
+  // What another user wrote into a scratch file a failed run left would end up in the
+  // bulletin of a run that read it back: whatever the umask, only the run's user may write
+  // them.
+  for (const Output output : c.whole) {
+    struct stat st {};
+    if (output == Output::kDisplay ||
+        stat((folder.path() + "/" + OutputName(output)).c_str(), &st) != 0) {
+      continue;
+    }
+    EXPECT_EQ(st.st_mode & 0022, 0u)
+        << c.label << ": group or others may write " << OutputName(output);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFaults, FaultTest, ::testing::ValuesIn(AllCases()),

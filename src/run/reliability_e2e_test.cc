@@ -210,6 +210,62 @@ TEST(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewDisplayFile) {
   RecordProperty("killed_runs_that_left_a_copy", left_copy);
 }
 
+// The copy of the display file is the run's alone while it is written: another user who
+// may read the bulletin cannot open half of one, nor hold its lock. The run is held once
+// the copy is there and user nobody tries to open it; only a copy complete to its last
+// byte may have been given the old file's permissions.
+TEST(PrivateCopyTest, NobodyElseOpensTheCopyWhileItIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (a run, and user nobody beside it)";
+  ScopedTempDir temp;
+  constexpr int kBoards = 200000;
+  const Bulletins bulletins = MakeBulletins(temp.path(), kBoards);
+  fs::permissions(temp.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string dir = temp.path() + "/RUN";
+  MakeRunFolder(dir, kBoards);
+  WriteFile(dir + "/SUPPORT.BBS", bulletins.old_one);
+  chmod((dir + "/SUPPORT.BBS").c_str(), 0644);
+  const std::string copy = dir + "/SUPPORT.BBS" + std::string(kCopySuffix);
+
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    Started run = Start(dir);
+    struct stat st {};
+    // Once some of it is written: it is private from the moment it is made.
+    while (!Exited(run.pid) && (stat(copy.c_str(), &st) != 0 || st.st_size == 0)) {
+    }
+    if (!Exited(run.pid)) {
+      kill(run.pid, SIGSTOP);
+      seen = stat(copy.c_str(), &st) == 0 && st.st_size > 0;
+      if (seen) {
+        const pid_t child = fork();
+        if (child == 0) {
+          BecomeNobody();
+          const int fd = open(copy.c_str(), O_RDONLY);
+          _exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const bool complete = static_cast<std::size_t>(st.st_size) == bulletins.new_one.size();
+        if (!complete) {
+          EXPECT_EQ(WEXITSTATUS(status), 1)
+              << "nobody opened a copy of " << st.st_size << " bytes, not yet complete";
+          EXPECT_EQ(st.st_mode & 07777, 0600u);
+          EXPECT_EQ(st.st_uid, 0u);
+        }
+      }
+      kill(run.pid, SIGCONT);
+    }
+    RunResult result = Finish(run);
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == bulletins.new_one);
+    struct stat done {};
+    ASSERT_EQ(stat((dir + "/SUPPORT.BBS").c_str(), &done), 0);
+    EXPECT_EQ(done.st_mode & 07777, 0644u) << "the bulletin has the old file's permissions";
+  }
+  if (!seen) GTEST_SKIP() << "the run put its copy in place before it could be held";
+}
+
 // The last write of the display file fails (a file-size limit just below its size): the
 // report names that write, and the old bulletin stays, since nothing is put in place
 // before the file is written and closed whole.
@@ -282,10 +338,25 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-// A board list that is cut short or grows while a run reads it: the run is held while the
-// list is open, the list changed, and the run let go on. It ends with a report of its own
-// instead of a bulletin of neither list, and reads no further than the list's length when
-// it was opened (an appender that keeps up would otherwise keep it reading).
+// The time of last change the board list is given before a run: far enough back that any
+// write during the run shows.
+constexpr timespec kListWritten = {1'600'000'000, 0};
+
+// Changes one byte in the middle of the file `path`, keeping its length.
+void ChangeOneByte(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const off_t middle = static_cast<off_t>(fs::file_size(path) / 2);
+  ASSERT_EQ(pwrite(fd, "#", 1, middle), 1);
+  close(fd);
+}
+
+// A board list that is cut short, grows, or is rewritten while a run reads it: the run is
+// held while the list is open, the list changed, and the run let go on. It ends with a
+// report of its own instead of a bulletin of neither list, and reads no further than the
+// list's length when it was opened (an appender that keeps up would otherwise keep it
+// reading). A rewrite shows even where it keeps the length and puts the time of last
+// change back: the change time, which no call sets back, shows it.
 TEST(ChangedInputTest, ABoardListChangedDuringTheRunEndsItAndKeepsTheOldBulletin) {
   const struct {
     const char* label;
@@ -296,6 +367,15 @@ TEST(ChangedInputTest, ABoardListChangedDuringTheRunEndsItAndKeepsTheOldBulletin
        [](const std::string& list) {
          std::ofstream(list, std::ios::app) << std::string(1 << 20, ' ') << "\r\n";
        }},
+      {"rewritten to the same length", ChangeOneByte},
+      {"rewritten to the same length, its time of last change put back",
+       [](const std::string& list) {
+         // Past the clock's tick of the run's start, which the change time had then.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         ChangeOneByte(list);
+         const timespec times[2] = {kListWritten, kListWritten};
+         ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -304,6 +384,8 @@ TEST(ChangedInputTest, ABoardListChangedDuringTheRunEndsItAndKeepsTheOldBulletin
     MakeRunFolder(dir, 300000);
     WriteFile(dir + "/SUPPORT.BBS", "last night's bulletin\r\n");
     const std::string list = fs::canonical(dir + "/BOARDS.LST").string();
+    const timespec times[2] = {kListWritten, kListWritten};
+    ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
     bool changed = false;
     for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
       Started run = Start(dir);
@@ -319,7 +401,9 @@ TEST(ChangedInputTest, ABoardListChangedDuringTheRunEndsItAndKeepsTheOldBulletin
       if (!changed) continue;  // the list was read before the run could be held
       EXPECT_EQ(result.output, Report("Permission denied in module PELMAR10 at address 0002:000E"));
       EXPECT_EQ(result.exit_code, 1);
-      EXPECT_EQ(ReadFile(dir + "/SUPPORT.BBS"), "last night's bulletin\r\n");
+      // Compared whole, printed not: tonight's bulletin would be megabytes of message.
+      EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == "last night's bulletin\r\n")
+          << "the old bulletin is gone";
     }
     if (!changed) GTEST_SKIP() << "the run read the board list before it could be held";
   }
@@ -488,6 +572,15 @@ const ReplaceCase kReplaceCases[] = {
      BecomeNobody,
      [](const std::string& dir, const Bulletins& b) {
        EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+     },
+     /*as_nobody=*/true},
+    // A folder that may be searched and written but not listed: the run finds its files,
+    // makes its lock file and the rest, and ends with its bulletin.
+    {"FolderThatCannotBeListedTakesTheRunWhole", true,
+     [](const std::string& dir, const std::string&) { chmod(dir.c_str(), 0333); }, BecomeNobody,
+     [](const std::string& dir, const Bulletins& b) {
+       EXPECT_TRUE(ReadFile(dir + "/SUPPORT.BBS") == b.new_one);
+       EXPECT_EQ(Entries(dir), kCleanFolder);
      },
      /*as_nobody=*/true},
     // A console pipe whose reader has gone: the text is lost, the job is not.

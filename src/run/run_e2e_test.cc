@@ -224,6 +224,15 @@ TEST(RunTest, AFailureNamesItsFileOnStandardError) {
       {"a display file that is a folder",
        {"LIST.TXT", "SUPPORT", "0"},
        "pelmar: SUPPORT.BBS (@/SUPPORT.BBS): Path/File access error\n"},
+      // A name of megabytes is shown as far as a name may go, not echoed whole.
+      {"a name of 10 MB",
+       {std::string(10 << 20, 'N'), "SUPPORT", "0"},
+       "pelmar: " + std::string(129, 'N') +
+           "...: Bad file name (the name is longer than 129 characters)\n"},
+      {"a name of 130 characters, cut",
+       {std::string(130, 'N'), "SUPPORT", "0"},
+       "pelmar: " + std::string(129, 'N') +
+           "...: Bad file name (the name is longer than 129 characters)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
