@@ -42,6 +42,34 @@ TEST(ConfigTest, ReadsPathBaseNameAndAreaList) {
   }
 }
 
+// A name is at most 129 characters: of a longer line one character more is kept, enough
+// for the name to be refused as too long when it is used, and never the whole line.
+TEST(ConfigTest, LinesLongerThanAnyNameAreKeptToOneCharacterMore) {
+  const std::string longest(129, 'L');
+  const std::string huge(1 << 20, 'H');
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string board_list;
+    std::string base_name;
+  } cases[] = {
+      {"names of 129 characters, whole", {longest, longest, "212"}, longest, longest},
+      {"a line 1 of 130 characters", {longest + "X", "SUPPORT", "212"}, longest + "X", "SUPPORT"},
+      {"a line 1 of 1 MiB", {huge, "SUPPORT", "212"}, huge.substr(0, 130), "SUPPORT"},
+      {"a line 2 of 1 MiB", {"BOARDS.LST", huge, "212"}, "BOARDS.LST", huge.substr(0, 130)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", DosLines(c.lines));
+    RunFiles files;
+    Configuration config = ReadConfiguration(files);
+    EXPECT_EQ(config.board_list, c.board_list);
+    EXPECT_EQ(config.base_name, c.base_name);
+    EXPECT_EQ(config.area_list, "212,") << "the lines after a long one are read as ever";
+  }
+}
+
 TEST(ConfigTest, BlanksArePartOfThePathAndLowerCaseFileNameIsFound) {
   ScopedTempDir dir;
   WriteFile("pelmar.cfg", " MY LIST.TXT \r\nSUPPORT");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -209,6 +210,59 @@ TEST(FileNameTest, HostPathPrefersTheFirstInByteOrder) {
     ASSERT_EQ(st.st_size >= off_t{64} * 1024, others > 0) << "the folder is not of the size meant";
     for (const auto& c : cases) {
       EXPECT_EQ(HostPath(c.name, FileRole::kBoardList), c.expected) << c.name;
+    }
+  }
+}
+
+// In a folder that other users may write, the lookup takes only entries of the run's user,
+// root or the folder's owner: another user's spelling is passed over, and where it is the
+// only one the name is refused (unless it is to be made new). In a folder nobody else may
+// write, every entry is taken as before.
+TEST(FileNameTest, ALookupPassesOverEntriesOfOtherUsersWhereTheyMayWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (files of another user)";
+  constexpr uid_t kNobody = 65534;
+  const struct {
+    const char* name;
+    LastLink last;
+    const char* shared;    // in a folder of mode 1777
+    const char* private_;  // in one of mode 0755
+  } cases[] = {
+      {"BOARDS.LST", LastLink::kFollow, "boards.lst", "BOARDS.LST"},
+      {"BB.TXT", LastLink::kFollow, "bb.txt", "bB.txt"},
+      {"LISTS\\X.TXT", LastLink::kFollow, "lists/X.TXT", "LISTS/X.TXT"},
+      {"CONFIG.CFG", LastLink::kFollow,
+       "error: Permission denied (the only \"CONFIG.CFG\" there belongs to nobody, and in a "
+       "folder that other users may write a run takes only files of its own user, of root or "
+       "of the folder's owner)",
+       "CONFIG.CFG"},
+      {"CONFIG.CFG", LastLink::kKeep, "CONFIG.CFG", "CONFIG.CFG"},
+      {"NEW.TXT", LastLink::kFollow, "NEW.TXT", "NEW.TXT"},
+  };
+  for (const std::size_t others : {std::size_t{0}, std::size_t{6000}}) {
+    for (const mode_t mode : {mode_t{01777}, mode_t{0755}}) {
+      SCOPED_TRACE(std::to_string(others) + " other files, mode " + std::to_string(mode));
+      ScopedTempDir dir;
+      for (const char* entry : {"BOARDS.LST", "bB.txt", "CONFIG.CFG"}) {
+        WriteFile(entry, "nobody's");
+        ASSERT_EQ(chown(entry, kNobody, kNobody), 0);
+      }
+      for (const char* entry : {"boards.lst", "bb.txt"}) WriteFile(entry, "root's");
+      ASSERT_EQ(mkdir("LISTS", 0777), 0);
+      ASSERT_EQ(chown("LISTS", kNobody, kNobody), 0);
+      ASSERT_EQ(mkdir("lists", 0777), 0);
+      for (std::size_t i = 0; i < others; ++i) WriteFile("F" + std::to_string(i), "");
+      ASSERT_EQ(chmod(".", mode), 0);
+      const HostFolder folder = HostFolder::OpenCurrent(FileRole::kBoardList, FileOp::kName);
+      for (const auto& c : cases) {
+        std::string got;
+        Refusal refusal;
+        try {
+          got = Locate(folder, c.name, FileRole::kBoardList, c.last, nullptr, &refusal).path;
+        } catch (const RunError& error) {
+          got = "error: " + std::string(error.text) + " (" + refusal.note + ")";
+        }
+        EXPECT_EQ(got, mode == 0755 ? c.private_ : c.shared) << c.name;
+      }
     }
   }
 }

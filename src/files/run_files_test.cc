@@ -1,10 +1,13 @@
 #include "files/run_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
@@ -57,6 +60,49 @@ TEST(RunFilesTest, ASecondLockOnTheSameFileIsRefused) {
   EXPECT_EQ(testing::FailureOf([&second] { second.LockRun(FileRole::kConfig); }),
             testing::Failure(error_text::kPermissionDenied, FileRole::kConfig, FileOp::kLock))
       << "two runs held the lock";
+}
+
+// The run's lock is a lock file of its own that nobody else may open, whatever stood
+// under its name before, and the run takes it away at its end.
+TEST(RunFilesTest, TheLockFileIsTheRunsOwnAndGoesWithTheRun) {
+  const struct {
+    const char* label;
+    std::function<void()> make;  // what is under the lock file's name before the run
+  } cases[] = {
+      {"nothing", [] {}},
+      {"a lock file a killed run left",
+       [] {
+         WriteFile(".pelmar-lock", "");
+         chmod(".pelmar-lock", 0600);
+       }},
+      {"a file others may open",
+       [] {
+         WriteFile(".pelmar-lock", "");
+         chmod(".pelmar-lock", 0644);
+       }},
+      {"a symbolic link", [] { std::filesystem::create_symlink("OTHER", ".pelmar-lock"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", "BOARDS.LST\r\nSUPPORT\r\n");
+    WriteFile("OTHER", "another file");
+    c.make();
+    {
+      RunFiles files;
+      files.LockRun(FileRole::kConfig);
+      struct stat lock {};
+      ASSERT_EQ(lstat(".pelmar-lock", &lock), 0);
+      EXPECT_TRUE(S_ISREG(lock.st_mode));
+      EXPECT_EQ(lock.st_mode & 07777, 0600u);
+      EXPECT_EQ(lock.st_uid, geteuid());
+      RunFiles second;
+      EXPECT_EQ(testing::FailureOf([&second] { second.LockRun(FileRole::kConfig); }),
+                testing::Failure(error_text::kPermissionDenied, FileRole::kConfig, FileOp::kLock));
+    }
+    EXPECT_EQ(testing::ListFiles(), (std::vector<std::string>{"OTHER", "PELMAR.CFG"}));
+    EXPECT_EQ(ReadFile("OTHER"), "another file");
+  }
 }
 
 TEST(RunFilesTest, ReopeningReadsTheFileTheRunCreated) {

@@ -1,8 +1,14 @@
 #include "host/host_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+
+#include "testing/temp_dir.h"
 
 namespace pelmar {
 namespace {
@@ -44,6 +50,75 @@ TEST(HostErrorTextTest, EachHostErrorHasItsText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HostErrorText(c.error_number, c.op), c.text) << c.label;
+  }
+}
+
+// Whether a descriptor of its own could take a write lock of the whole file `path` now.
+bool WriteLockIsFree(const char* path) {
+  const int fd = open(path, O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool free = fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  close(fd);
+  return free;
+}
+
+// The lock of a file written in place is held up by another writer's lock alone: a reader,
+// who may lock the file as it likes, never keeps the run off (and then nothing is held).
+TEST(HostFileTest, AWritersLockIsHeldUpByAnotherWriterAlone) {
+  const struct {
+    const char* label;
+    std::function<int()> in_the_way;  // a descriptor holding a lock, or -1
+    bool taken;                       // what LockAsWriter returns
+    bool held;                        // whether it holds a lock then
+  } cases[] = {
+      {"nothing in the way", [] { return -1; }, true, true},
+      {"another writer's lock",
+       [] {
+         const int fd = open("F", O_RDWR | O_CLOEXEC);
+         struct flock whole {};
+         whole.l_type = F_WRLCK;
+         whole.l_whence = SEEK_SET;
+         EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
+         return fd;
+       },
+       false, false},
+      {"a reader's record lock",
+       [] {
+         const int fd = open("F", O_RDONLY | O_CLOEXEC);
+         struct flock part {};
+         part.l_type = F_RDLCK;
+         part.l_whence = SEEK_SET;
+         part.l_len = 1;
+         EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &part), 0);
+         return fd;
+       },
+       true, false},
+      {"a reader's flock",
+       [] {
+         const int fd = open("F", O_RDONLY | O_CLOEXEC);
+         EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+         return fd;
+       },
+       true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::ScopedTempDir dir;
+    testing::WriteFile("F", "bulletin");
+    const HostFolder folder = HostFolder::OpenCurrent(FileRole::kDisplayFile, FileOp::kOpen);
+    HostFile file =
+        folder.OpenFile("F", HostFile::Access::kWrite, FileRole::kDisplayFile, FileOp::kOpen);
+    const int other = c.in_the_way();
+    HostHandle lock = kNoHandle;
+    EXPECT_EQ(file.LockAsWriter(lock), c.taken);
+    EXPECT_EQ(lock != kNoHandle, c.held);
+    if (other >= 0) close(other);
+    file.Close();
+    EXPECT_EQ(WriteLockIsFree("F"), !c.held) << "held past the file's own descriptor";
+    Unlock(lock);
+    EXPECT_TRUE(WriteLockIsFree("F")) << "let go";
   }
 }
 

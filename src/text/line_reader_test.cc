@@ -155,6 +155,39 @@ TEST(LineReaderTest, UnixLineSplitAcrossReadBuffers) {
   EXPECT_EQ(ReadAll("IN.TXT"), (std::vector<std::string>{first, second, std::string(70000, 'c')}));
 }
 
+// A line read with a limit gives its first bytes; the rest of it is read and passed over,
+// so the next line starts where it would have.
+TEST(LineReaderTest, ALineReadWithALimitKeepsItsStartAndPassesOverTheRest) {
+  const std::string nul(1, '\0');
+  const std::string long_line = std::string(3 * LineReader::kBufferSize, 'x') + "TAIL";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;  // each line read with a limit of 5
+  } cases[] = {
+      {"a short line whole, a longer one cut", "ABC\r\nABCDEFGH\r\nZ\r\n", {"ABC", "ABCDE", "Z"}},
+      {"a line of exactly the limit", "ABCDE\r\nZ", {"ABCDE", "Z"}},
+      {"a line longer than the buffer", long_line + "\r\nZ\r\n", {"xxxxx", "Z"}},
+      {"NUL bytes do not count", "A" + nul + nul + "BCDEF\r\nZ", {"ABCDE", "Z"}},
+      {"data LF bytes count", "A\nB\nC\nD\r\nZ", {"A\nB\nC", "Z"}},
+      {"a last line without a line end", "Z\r\n" + long_line, {"Z", "xxxxx"}},
+      {"Ctrl-Z past the limit ends the file",
+       "ABCDEFG\x1a"
+       "HIJ\r\n",
+       {"ABCDE"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFile("IN.TXT", c.bytes);
+    RunFiles files;
+    LineReader reader(files.OpenInput("IN.TXT", FileRole::kBoardList));
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine(5));
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST(LineReaderTest, AtEndLooksAheadWithoutConsuming) {
   ScopedTempDir dir;
   WriteFile("IN.TXT", "A\r\nB\r\n\x1a");
