@@ -38,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard input, output and error, the run's lock and one more.
+// Standard input, output and error, the run's folder and one more (the run's lock file
+// then finds no descriptor, and the run goes on without it).
 constexpr rlim_t kFileLimit = 5;
 // Far less than the work file of 600 boards.
 constexpr rlim_t kFileSizeLimit = 8192;
