@@ -536,7 +536,7 @@ TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
     }
     const auto before = Snapshot("check");
     std::filesystem::current_path("run");
-    RunResult run = testing::RunPelmar();
+    RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
     std::filesystem::current_path("..");
     ASSERT_EQ(run.exit_code, 1) << run.output;
     // The report after the title, without the CR LF around it.
@@ -601,7 +601,7 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
     }
     const auto before = Snapshot("check");
     std::filesystem::current_path("run");
-    RunResult run = testing::RunPelmar();
+    RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
     std::filesystem::current_path("..");
     ASSERT_EQ(run.exit_code, 1) << run.output;
     const std::string report = run.output.substr(
@@ -610,7 +610,14 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
     RunResult check = Check({"check"});
 
     EXPECT_EQ(check.exit_code, 1);
-    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n");
+    // The report, and where the run says why on its line, the same reason.
+    const std::size_t why = run.errors.find(": Permission denied (");
+    const std::string reason = why == std::string::npos
+                                   ? ""
+                                   : "pelmar-check: SUPPORT.BBS: " +
+                                         run.errors.substr(why + 21, run.errors.size() - why - 23) +
+                                         "\n";
+    EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n" + reason);
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(Snapshot("check"), before);
     if (c.root_and_nobody) {
@@ -680,8 +687,11 @@ TEST(CheckTest, TheConversionItGivesWorksOnAListOfBothCodes) {
 TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
   ScopedTempDir dir;
   CopyExample();
+  // The lock a run holds: its lock file in the folder.
+  WriteFile(".pelmar-lock", "");
+  ASSERT_EQ(chmod(".pelmar-lock", 0600), 0);
   const auto before = Snapshot();
-  const int held = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int held = open(".pelmar-lock", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 
