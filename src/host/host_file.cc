@@ -61,11 +61,11 @@ std::string AsciiUpperCase(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> DirectoryListings::Find(const HostFolder& folder, std::string_view name,
-                                                 FileRole role) {
+                                                 FileRole role, bool every) {
   const FileId id = folder.Info(role, FileOp::kName).id;
   auto listed = folders_.find({id.device, id.inode});
   if (listed == folders_.end()) {
-    Listing listing = List(folder, name, role);
+    Listing listing = List(folder, name, role, every);
     if (!listing.whole) {
       std::sort(listing.names.begin(), listing.names.end());
       return std::move(listing.names);
@@ -89,7 +89,7 @@ std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::str
   if (folder.Look(exact, role, FileOp::kName).kind != PathInfo::Kind::kMissing) return exact;
   DirectoryListings once;
   std::vector<std::string> found =
-      (listings != nullptr ? *listings : once).Find(folder, name, role);
+      (listings != nullptr ? *listings : once).Find(folder, name, role, /*every=*/false);
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }

@@ -320,20 +320,23 @@ void Unlock(HostHandle& lock);
 class DirectoryListings {
  public:
   // The entries of `folder` that match `name` when ASCII letters are taken as upper case,
-  // in byte order; none when there is none, or when `folder` may not be listed.
-  std::vector<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role);
+  // in byte order; none when there is none, or when `folder` may not be listed. Without
+  // `every`, the first of them may be all there is (a large folder's spellings are looked
+  // at only until one is found).
+  std::vector<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role,
+                                bool every = true);
 
  private:
   // What the host gives for `folder`: the names of its entries (`whole`), or where it is
   // not listed whole only the entries that match `name` (none for a folder that may be
   // searched but not listed; for a large folder the spellings found by looking at each in
-  // turn). Throws RunError at {role, kName} when the folder cannot be read. In the host's
-  // file.
+  // turn, in byte order, all of them with `every`, else the first). Throws RunError at
+  // {role, kName} when the folder cannot be read. In the host's file.
   struct Listing {
     std::vector<std::string> names;
     bool whole = false;
   };
-  static Listing List(const HostFolder& folder, std::string_view name, FileRole role);
+  static Listing List(const HostFolder& folder, std::string_view name, FileRole role, bool every);
 
   // By folder: every entry's name in upper case, and the entries of that name, in byte
   // order.

@@ -403,11 +403,12 @@ constexpr off_t kLargeFolder = off_t{64} << 10;
 constexpr std::size_t kMostLettersTried = 12;
 
 // Every spelling of `name`, in byte order, that is an entry of the open folder `dir`, when
-// ASCII letters may be either case: the ones a listing would find. Upper-case letters come
+// ASCII letters may be either case: the ones a listing would find (without `every`, only
+// the first). Upper-case letters come
 // before lower-case ones, so counting up with a bit per letter, the leftmost letter's the
 // highest and 1 for lower case, goes through the spellings in byte order.
 std::vector<std::string> Spellings(int dir, std::string_view name,
-                                   const std::vector<std::size_t>& letters) {
+                                   const std::vector<std::size_t>& letters, bool every) {
   std::vector<std::string> found;
   std::string spelling(name);
   const std::size_t count = letters.size();
@@ -417,7 +418,9 @@ std::vector<std::string> Spellings(int dir, std::string_view name,
       spelling[letters[i]] = (bits >> (count - 1 - i)) & 1 ? AsciiLower(c) : AsciiUpper(c);
     }
     struct stat st;
-    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found.push_back(spelling);
+    if (fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    found.push_back(spelling);
+    if (!every) break;
   }
   return found;
 }
@@ -425,7 +428,7 @@ std::vector<std::string> Spellings(int dir, std::string_view name,
 }  // namespace
 
 DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std::string_view name,
-                                                   FileRole role) {
+                                                   FileRole role, bool every) {
   const int fd =
       Retried([&] { return openat(Fd(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
@@ -443,7 +446,7 @@ DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std
   struct stat st;
   if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
       st.st_size >= kLargeFolder) {
-    std::vector<std::string> found = Spellings(dirfd(listing), name, letters);
+    std::vector<std::string> found = Spellings(dirfd(listing), name, letters, every);
     closedir(listing);
     return {.names = std::move(found), .whole = false};
   }

@@ -525,7 +525,8 @@ void Unlock(HostHandle& lock) {
 }
 
 DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder,
-                                                   std::string_view /*name*/, FileRole role) {
+                                                   std::string_view /*name*/, FileRole role,
+                                                   bool /*every*/) {
   WIN32_FIND_DATAW found;
   const HANDLE listing =
       FindFirstFileExW(LongPath(Join(folder.path_, "*")).c_str(), FindExInfoBasic, &found,
