@@ -611,12 +611,14 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
 
     EXPECT_EQ(check.exit_code, 1);
     // The report, and where the run says why on its line, the same reason.
+    // pelmar-check shows it as far as a name may go.
     const std::size_t why = run.errors.find(": Permission denied (");
-    const std::string reason = why == std::string::npos
-                                   ? ""
-                                   : "pelmar-check: SUPPORT.BBS: " +
-                                         run.errors.substr(why + 21, run.errors.size() - why - 23) +
-                                         "\n";
+    std::string reason;
+    if (why != std::string::npos) {
+      const std::string note = run.errors.substr(why + 21, run.errors.size() - why - 23);
+      reason = "pelmar-check: SUPPORT.BBS: " +
+               (note.size() > 129 ? note.substr(0, 129) + "\u2026" : note) + "\n";
+    }
     EXPECT_EQ(check.errors, "pelmar-check: " + report + "\n" + reason);
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(Snapshot("check"), before);

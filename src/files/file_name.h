@@ -32,9 +32,10 @@ struct DosPath {
 // The longest name a run accepts, as written.
 inline constexpr std::size_t kMaxNameLength = 129;
 
-// A name as a message shows it: whole up to kMaxNameLength characters, a longer one cut
-// there and ended with "...", so that a name of megabytes never becomes a message of
-// megabytes.
+// A name as a note (a text of code page 437, see RunFiles::Describe()) shows it: whole up to
+// kMaxNameLength characters, a longer one cut there and ended with "...", so that a name
+// of megabytes never becomes a message of megabytes. (Where a name is shown as UTF-8, the
+// cut is ended with an ellipsis, U+2026, instead.)
 std::string ShownName(std::string_view name);
 
 // What the DOS rules need of the host: whether it has drives and shares of its own

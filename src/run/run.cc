@@ -54,7 +54,10 @@ std::string FailureLine(const RunError& error, const RunFiles::Subject& subject)
   const auto text = Cp437Text;
   std::string line = "pelmar: ";
   if (!subject.name.empty()) {
-    line += text(ShownName(subject.name));
+    // As far as a name may go: a name of megabytes must not make a line of megabytes.
+    const std::string_view name = subject.name;
+    line += text(name.substr(0, kMaxNameLength));
+    if (name.size() > kMaxNameLength) line += "\u2026";
     if (!subject.path.empty() && subject.path != subject.name) {
       line += " (" + text(subject.path) + ")";
     }

@@ -228,11 +228,11 @@ TEST(RunTest, AFailureNamesItsFileOnStandardError) {
       {"a name of 10 MB",
        {std::string(10 << 20, 'N'), "SUPPORT", "0"},
        "pelmar: " + std::string(129, 'N') +
-           "...: Bad file name (the name is longer than 129 characters)\n"},
+           "\u2026: Bad file name (the name is longer than 129 characters)\n"},
       {"a name of 130 characters, cut",
        {std::string(130, 'N'), "SUPPORT", "0"},
        "pelmar: " + std::string(129, 'N') +
-           "...: Bad file name (the name is longer than 129 characters)\n"},
+           "\u2026: Bad file name (the name is longer than 129 characters)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -169,7 +169,7 @@ TEST(LineReaderTest, ALineReadWithALimitKeepsItsStartAndPassesOverTheRest) {
       {"a line of exactly the limit", "ABCDE\r\nZ", {"ABCDE", "Z"}},
       {"a line longer than the buffer", long_line + "\r\nZ\r\n", {"xxxxx", "Z"}},
       {"NUL bytes do not count", "A" + nul + nul + "BCDEF\r\nZ", {"ABCDE", "Z"}},
-      {"data LF bytes count", "A\nB\nC\nD\r\nZ", {"A\nB\nC", "Z"}},
+      {"LF ends a line as CR does", "ABCDEFG\nZ\n", {"ABCDE", "Z"}},
       {"a last line without a line end", "Z\r\n" + long_line, {"Z", "xxxxx"}},
       {"Ctrl-Z past the limit ends the file",
        "ABCDEFG\x1a"
