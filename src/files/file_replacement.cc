@@ -41,20 +41,24 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
     file_.emplace(std::move(*copy));
     return;
   }
-  // The file's own name is opened for writing first, and so reports as it always has: a
-  // read-only file, a read-only disk, a file of another user. It is checked on the
-  // descriptor, before anything is emptied.
-  HostFile in_place =
-      target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
-  files.RequireUntouched(in_place, FileOp::kOpen);
-  const PathInfo old = in_place.Info(FileOp::kOpen);
+  // A file of the run's own is refused before it is opened, where the run's own open of it
+  // would refuse the open first (a host with share modes).
+  files.RequireUntouched(there.id, role, FileOp::kOpen);
+  // The file's own name is opened first, as for writing, and so reports as it always has: a
+  // read-only file, a read-only disk, a file of another user, another program writing it;
+  // another program only reading it is no failure (the replace waits for it). It is checked
+  // on the descriptor, before anything is emptied.
+  HostFile old_file =
+      target_.folder.OpenFile(target_.entry, HostFile::Access::kWriteCheck, role, FileOp::kOpen);
+  files.RequireUntouched(old_file, FileOp::kOpen);
+  const PathInfo old = old_file.Info(FileOp::kOpen);
   files.RequireTrusted(target_, old, role);
   // Written in place, a file of two names is written through both; where another user
   // could have made the second, it could be a name of any file of the run's user.
   if (!MayWriteInPlace(AccessOf(target_.folder, role, FileOp::kOpen), old.links, RunUser())) {
     files.Refuse(error_text::kPermissionDenied, role, FileOp::kOpen, HardLinksNote(old.links));
   }
-  files.Remember(in_place);
+  files.Remember(old_file);
   if (old.links == 1) {
     if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
       file_.emplace(std::move(*copy));
@@ -65,6 +69,12 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
     if (!IsRefusalError(error_number)) {
       ThrowHostError(error_number, role, FileOp::kOpen);
     }
+  }
+  // Written in place: opened again, now for writing, and still the file that was checked.
+  HostFile in_place =
+      target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
+  if (in_place.Id() != old.id) {
+    throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
   }
   // A lock only a writer of the file can take: a reader of the bulletin cannot hold it.
   if (!in_place.LockAsWriter(lock_)) {
@@ -116,12 +126,16 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
   // it. Any other entry (another user's, a link, a file with a second name, a locked file
   // others may open) is left as it is, and the copy gets another name.
   const PathInfo left = folder.Look(plain, role_, FileOp::kOpen);
+  bool plain_taken = false;
   if (left.kind == PathInfo::Kind::kRegular && left.owner == RunUser() && left.links == 1) {
     try {
-      HostFile leftover = folder.OpenFile(plain, HostFile::Access::kRead, role_, FileOp::kOpen);
+      // Shared every way, so that a run writing it does not keep it from being opened, and
+      // it can be removed while it is held locked: no other run takes it in between.
+      HostFile leftover =
+          folder.OpenFile(plain, HostFile::Access::kReadShared, role_, FileOp::kOpen);
       if (leftover.Id() == left.id) {
         if (leftover.LockHere()) {
-          folder.Remove(plain);
+          plain_taken = folder.Remove(plain) != 0;
         } else if (!HostHasOwners() || (left.mode & kOthersBits) == 0) {
           throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
         }
@@ -131,7 +145,8 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
       // Gone meanwhile, or not to be opened: it is left, and another name taken.
     }
   }
-  for (int attempt = 0; attempt < kCopyNames; ++attempt) {
+  // A leftover that could not be removed keeps its name: the copy takes another at once.
+  for (int attempt = plain_taken ? 1 : 0; attempt < kCopyNames; ++attempt) {
     const std::string name = attempt == 0 ? plain : plain + RandomEnding();
     std::optional<HostFile> copy =
         folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_, error_number);

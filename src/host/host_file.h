@@ -121,6 +121,14 @@ class HostFile {
     kRead,       // an existing file, read only
     kWrite,      // created, or emptied; write only
     kReadWrite,  // created, or emptied; read and write
+    // An existing file that other processes may go on reading, writing and removing (on
+    // hosts with share modes), read only: to lock it, and to remove it while it is open.
+    kReadShared,
+    // An existing file that is to be replaced, neither read nor written through this: it
+    // is refused where writing it would be (a read-only file, a read-only disk, another
+    // user's) and where another process writes it, but not for a reader, however that
+    // reader shares the file.
+    kWriteCheck,
   };
 
   // Opens `path` as a regular file, never blocking on another kind. Throws RunError at

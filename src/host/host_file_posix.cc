@@ -126,9 +126,13 @@ int OpenFlags(HostFile::Access access, const OpenOptions& options) {
                      (options.follow_links ? 0 : O_NOFOLLOW);
   switch (access) {
     case HostFile::Access::kRead:
+    case HostFile::Access::kReadShared:
       return O_RDONLY;
     case HostFile::Access::kWrite:
       return O_WRONLY | output;
+    case HostFile::Access::kWriteCheck:
+      // Opening for writing is what tells whether the run may write the file.
+      return O_WRONLY;
     case HostFile::Access::kReadWrite:
       return O_RDWR | output;
   }

@@ -265,21 +265,61 @@ PathInfo LookAtPath(const std::string& path, FileRole role, FileOp op) {
 // allowed to read alone: one that another process holds open for writing is refused
 // ("Permission denied"), and nobody changes it, renames or deletes it while the run reads
 // it. An output is shared with readers and renames alone, so one that another process
-// holds open for writing is refused in the same way.
+// holds open for writing is refused in the same way. A file opened to be checked before it
+// is replaced asks for no more than reading and its attributes (see OpenToReplace()).
 struct Sharing {
   DWORD access;
   DWORD share;
 };
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 Sharing SharingOf(HostFile::Access access) {
   switch (access) {
     case HostFile::Access::kRead:
       return {GENERIC_READ, FILE_SHARE_READ};
+    case HostFile::Access::kReadShared:
+      return {GENERIC_READ, kShareAll};
     case HostFile::Access::kWrite:
       return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE};
     case HostFile::Access::kReadWrite:
       return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE};
+    case HostFile::Access::kWriteCheck:
+      return {GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE};
   }
   return {GENERIC_READ, FILE_SHARE_READ};
+}
+
+// Opens the existing file `path` that is to be replaced. A reader of the file costs the run
+// nothing here, whatever it shares (the replace waits for it), but a writer is refused, as
+// opening the file for writing would refuse it; so is a read-only file. Sharing all but
+// writing, the open fails only for a writer or for a reader that shares no reading; a
+// second open that shares writing too tells the two apart; a reader that shares no reading
+// leaves only the file's attributes to be had. FILE_WRITE_ATTRIBUTES, which no share mode
+// refuses, has the file's ACL say whether the run may change it. Returns
+// INVALID_HANDLE_VALUE with GetLastError() set on failure.
+HANDLE OpenToReplace(const std::wstring& path) {
+  const Sharing sharing = SharingOf(HostFile::Access::kWriteCheck);
+  HANDLE handle = CreateFileW(path.c_str(), sharing.access, sharing.share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+    const HANDLE past_a_writer = CreateFileW(path.c_str(), sharing.access, kShareAll, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (past_a_writer != INVALID_HANDLE_VALUE) {
+      CloseHandle(past_a_writer);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+    handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    CloseHandle(handle);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
 }
 
 // The byte the locks are on: far past the end of any file, where no read or write meets
@@ -317,14 +357,16 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
                         OpenOptions options) {
   RefuseDevice(LastComponent(path), role, op);
   DWORD disposition = OPEN_EXISTING;
-  if (access != Access::kRead) {
+  if (access == Access::kWrite || access == Access::kReadWrite) {
     disposition = options.create ? (options.truncate ? CREATE_ALWAYS : OPEN_ALWAYS)
                                  : (options.truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
   }
   const Sharing sharing = SharingOf(access);
   // Opening a folder this way fails with "access denied", the folder's text.
-  const HANDLE handle = CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = access == Access::kWriteCheck
+                            ? OpenToReplace(LongPath(path))
+                            : CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share,
+                                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
   HostFile file(Neutral(handle), role);
   RequireRegularFile(file.Info(op).kind, role, op);
@@ -711,8 +753,7 @@ std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFil
   // replace call opens the copy for writing while the run still holds its lock on it, and
   // deletes go through while a handle is open. What guards them is the folder's ACL.
   const HANDLE handle = CreateFileW(LongPath(Join(path_, entry)).c_str(), SharingOf(access).access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error_number = LastError();
     return std::nullopt;

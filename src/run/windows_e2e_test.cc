@@ -1,6 +1,8 @@
 // Runs of pelmar.exe on Windows (under wine in the build): what Windows changes.
 #include <gtest/gtest.h>
 #include <windows.h>
+// The Windows headers name the A or W call so; here it is the host layer's own.
+#undef CreateFile
 
 #include <algorithm>
 #include <chrono>
@@ -255,12 +257,21 @@ TEST(WindowsRunTest, FilesHeldByAnotherProcess) {
     int seconds;         // released after so long; 0: held all through the run
     std::string report;  // empty: the run completes
   } cases[] = {
-      {"display file read, sharing reading alone", L"SUPPORT.BBS", GENERIC_READ, kShareRead, 0,
-       "Permission denied in module PELMAR10 at address 0006:0002"},
+      // A reader, however it shares the file, only keeps the new file from its place until
+      // it lets go (see DisplayFileHeldPastTheMinuteOfRetries for one that does not).
+      {"display file read, sharing nothing, let go after 2 s", L"SUPPORT.BBS", GENERIC_READ, 0, 2,
+       ""},
+      {"display file read, sharing reading alone, let go after 2 s", L"SUPPORT.BBS", GENERIC_READ,
+       kShareRead, 2, ""},
       {"display file read, sharing reading and writing, let go after 2 s", L"SUPPORT.BBS",
        GENERIC_READ, kShareReadWrite, 2, ""},
       {"display file read, sharing everything, let go after 2 s", L"SUPPORT.BBS", GENERIC_READ,
        kShareAll, 2, ""},
+      // A writer, however it shares the file, is another program changing it: refused at once.
+      {"display file written, sharing everything", L"SUPPORT.BBS", GENERIC_WRITE, kShareAll, 0,
+       "Permission denied in module PELMAR10 at address 0006:0002"},
+      {"display file written, sharing reading", L"SUPPORT.BBS", GENERIC_WRITE, kShareRead, 0,
+       "Permission denied in module PELMAR10 at address 0006:0002"},
       {"board list open for writing", L"BOARDS.LST", GENERIC_WRITE, kShareAll, 0,
        "Permission denied in module PELMAR10 at address 0002:0002"},
   };
@@ -287,6 +298,59 @@ TEST(WindowsRunTest, FilesHeldByAnotherProcess) {
       left = {"BOARDS.LST", "OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT", "PELMAR.CFG", "SUPPORT.BBS"};
     }
     EXPECT_EQ(ListFiles(), left) << c.label;
+  }
+}
+
+// What stands under the name of the display file's copy, SUPPORT.BBS.pelmar-new: a copy
+// that a killed run left goes, and one that a run of another folder is writing (held open
+// and locked, sharing everything, as a run holds its copy) keeps this run out.
+TEST(WindowsRunTest, TheNameOfTheDisplayFilesCopy) {
+  const std::string old_bulletin = "last night's bulletin\r\n";
+  const std::string copy_name = "SUPPORT.BBS.pelmar-new";
+  const struct {
+    const char* label;
+    bool being_written;  // held and locked by this process, as a run of another folder
+    std::string report;  // empty: the run completes
+    std::vector<std::string> left;
+  } cases[] = {
+      {"left by a killed run", false, "", {"BOARDS.LST", "PELMAR.CFG", "SUPPORT.BBS"}},
+      {"being written by a run of another folder",
+       true,
+       "Permission denied in module PELMAR10 at address 0006:0009",
+       {"BOARDS.LST", "OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT", "PELMAR.CFG", "SUPPORT.BBS",
+        copy_name}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("BOARDS.LST", ExampleBoards());
+    WriteFile("PELMAR.CFG", ExampleConfig("BOARDS.LST", "SUPPORT"));
+    WriteFile("SUPPORT.BBS", old_bulletin);
+    testing::RunResult run;
+    if (c.being_written) {
+      const HostFolder folder = HostFolder::OpenCurrent(FileRole::kNone, FileOp::kOpen);
+      int error_number = 0;
+      std::optional<HostFile> copy = folder.CreateFile(copy_name, HostFile::Access::kWrite, 0600,
+                                                       FileRole::kDisplayFile, error_number);
+      ASSERT_TRUE(copy) << "error " << error_number;
+      copy->Write("half of another run's bulletin", 30);
+      HostHandle lock = kNoHandle;
+      ASSERT_TRUE(copy->Lock(lock));
+      run = RunPelmar();
+      Unlock(lock);
+    } else {
+      WriteFile(copy_name, "half a bulletin");
+      run = RunPelmar();
+    }
+    if (c.report.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_EQ(ReadFile("SUPPORT.BBS"), ExampleDisplayFile());
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output, Report(c.report));
+      EXPECT_EQ(ReadFile("SUPPORT.BBS"), old_bulletin);
+    }
+    EXPECT_EQ(ListFiles(), c.left);
   }
 }
 
