@@ -48,17 +48,19 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
   // read-only file, a read-only disk, a file of another user, another program writing it;
   // another program only reading it is no failure (the replace waits for it). It is checked
   // on the descriptor, before anything is emptied.
-  HostFile old_file =
+  std::optional<HostFile> old_file =
       target_.folder.OpenFile(target_.entry, HostFile::Access::kWriteCheck, role, FileOp::kOpen);
-  files.RequireUntouched(old_file, FileOp::kOpen);
-  const PathInfo old = old_file.Info(FileOp::kOpen);
+  files.RequireUntouched(*old_file, FileOp::kOpen);
+  const PathInfo old = old_file->Info(FileOp::kOpen);
   files.RequireTrusted(target_, old, role);
   // Written in place, a file of two names is written through both; where another user
   // could have made the second, it could be a name of any file of the run's user.
   if (!MayWriteInPlace(AccessOf(target_.folder, role, FileOp::kOpen), old.links, RunUser())) {
     files.Refuse(error_text::kPermissionDenied, role, FileOp::kOpen, HardLinksNote(old.links));
   }
-  files.Remember(old_file);
+  files.Remember(*old_file);
+  // Let go before the file may be opened again for writing, which its sharing would refuse.
+  old_file.reset();
   if (old.links == 1) {
     if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
       file_.emplace(std::move(*copy));

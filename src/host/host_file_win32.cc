@@ -353,6 +353,64 @@ std::string CurrentFolderPath() {
   return HostNarrow(path);
 }
 
+namespace {
+
+// The final path of the open `handle`, every link on the way resolved; empty when the host
+// cannot tell it.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+  return {};
+}
+
+// Whether the long path `path`, open as `handle`, is a symbolic link (or another reparse
+// point that leads elsewhere) in its last place: the file it leads to is not the entry
+// itself. Windows marks such an entry as a reparse point; a link that the host follows
+// without saying so (a Unix link under wine, a link a server resolves) shows in the final
+// path, which is then not the final path of the folder with the entry's name.
+bool LeadsElsewhere(HANDLE handle, const std::wstring& path) {
+  const HANDLE entry =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (entry != INVALID_HANDLE_VALUE) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+    CloseHandle(entry);
+    constexpr DWORD kWslLink = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK
+    if (known && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT ||
+         tag.ReparseTag == kWslLink)) {
+      return true;
+    }
+  }
+  const std::size_t cut = path.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return false;
+  std::wstring folder_path = path.substr(0, cut);
+  if (folder_path.ends_with(L':')) folder_path += L'\\';  // a drive's root, not the drive
+  const HANDLE folder = CreateFileW(folder_path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::wstring expected = FinalPath(folder);
+  CloseHandle(folder);
+  const std::wstring found = FinalPath(handle);
+  if (expected.empty() || found.empty()) return false;
+  if (!expected.ends_with(L'\\')) expected += L'\\';
+  expected += path.substr(cut + 1);
+  return CompareStringOrdinal(expected.data(), static_cast<int>(expected.size()), found.data(),
+                              static_cast<int>(found.size()), TRUE) != CSTR_EQUAL;
+}
+
+}  // namespace
+
 HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
                         OpenOptions options) {
   RefuseDevice(LastComponent(path), role, op);
@@ -370,6 +428,12 @@ HostFile HostFile::Open(const std::string& path, Access access, FileRole role, F
   if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
   HostFile file(Neutral(handle), role);
   RequireRegularFile(file.Info(op).kind, role, op);
+  // A file replaced through a link would be the link's new file, and what it led to would
+  // keep the old one: a display file that is a link is refused, as a link the run does not
+  // follow is elsewhere.
+  if (access == Access::kWriteCheck && LeadsElsewhere(handle, LongPath(path))) {
+    throw RunError{error_text::kPermissionDenied, {role, op}};
+  }
   return file;
 }
 

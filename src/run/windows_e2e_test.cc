@@ -477,6 +477,96 @@ class WineShare {
   std::string server_folder_;
 };
 
+// A symbolic link made on the Unix side of the current folder (as on a drive shared with
+// Linux), from the entry `link` to `target`, for as long as the object lives: removed on the
+// Unix side too, since a link left dangling is one that Windows programs cannot remove.
+// `ok()` is false (and nothing is made) where no link can be made (only under wine).
+class UnixLink {
+ public:
+  UnixLink(const std::string& target, const std::string& link) : link_(link) {
+    const std::string folder = UnixPathOf(std::filesystem::current_path().string());
+    if (WinePrefixUnixPath().empty() || folder.empty()) return;
+    unix_path_ = folder + "/" + link;
+    ok_ = RunUnixCommand("/bin/ln -s \"" + target + "\" \"" + unix_path_ + "\"",
+                         [this] { return Listed(); });
+  }
+  ~UnixLink() {
+    if (!unix_path_.empty()) {
+      RunUnixCommand("/bin/rm -f \"" + unix_path_ + "\"", [this] { return !Listed(); });
+    }
+  }
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool Listed() const {
+    const std::vector<std::string> names = ListFiles();
+    return std::find(names.begin(), names.end(), link_) != names.end();
+  }
+
+  std::string link_;
+  std::string unix_path_;  // empty when none was made
+  bool ok_ = false;
+};
+
+// A display file that is a symbolic link is refused: replacing it would replace the link
+// and leave what it leads to with the old bulletin. A link to a file of the run's own is
+// that file, already open. A second name (a hard link) is written in place, so that both
+// names show tonight's bulletin.
+TEST(WindowsRunTest, ADisplayFileThatIsALink) {
+  const std::string old_bulletin = "last night's bulletin\r\n";
+  const struct {
+    const char* label;
+    const char* target;
+    bool hard;           // a second name of the target, not a symbolic link
+    std::string report;  // empty: the run completes
+  } cases[] = {
+      {"a link to another file", "REAL.BBS", false,
+       "Permission denied in module PELMAR10 at address 0006:0002"},
+      {"a link to the run's staging file", "OUTPLM.BIN", false,
+       "File already open in module PELMAR10 at address 0006:0002"},
+      {"a link to the configuration", "PELMAR.CFG", false,
+       "File already open in module PELMAR10 at address 0006:0002"},
+      {"a second name of another file", "REAL.BBS", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("BOARDS.LST", ExampleBoards());
+    WriteFile("PELMAR.CFG", ExampleConfig("BOARDS.LST", "SUPPORT"));
+    WriteFile("REAL.BBS", old_bulletin);
+    // A stale staging file, which the run makes new before the link is opened.
+    WriteFile("OUTPLM.BIN", "stale");
+    std::optional<UnixLink> link;
+    if (c.hard) {
+      ASSERT_TRUE(CreateHardLinkW(L"SUPPORT.BBS", L"REAL.BBS", nullptr));
+    } else {
+      link.emplace(c.target, "SUPPORT.BBS");
+      if (!link->ok()) GTEST_SKIP() << "no link can be made here (only under wine)";
+    }
+
+    const testing::RunResult run = RunPelmar();
+
+    EXPECT_EQ(ReadFile("PELMAR.CFG"), ExampleConfig("BOARDS.LST", "SUPPORT"));
+    if (c.report.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_EQ(ReadFile("REAL.BBS"), ExampleDisplayFile());
+      EXPECT_EQ(ReadFile("SUPPORT.BBS"), ExampleDisplayFile());
+      EXPECT_EQ(ListFiles(),
+                (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG", "REAL.BBS", "SUPPORT.BBS"}));
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output, Report(c.report));
+      EXPECT_EQ(ReadFile("REAL.BBS"), old_bulletin);
+      EXPECT_EQ(ListFiles(),
+                (std::vector<std::string>{"BOARDS.LST", "OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT",
+                                          "PELMAR.CFG", "REAL.BBS", "SUPPORT.BBS"}));
+    }
+  }
+}
+
 // A \\server\share name reaches the share, whose server and share are taken as written; a
 // share that is not there stops the run where the name is turned into a path.
 TEST(WindowsRunTest, ShareNames) {
