@@ -35,16 +35,17 @@ add_dependencies(pelmar_windows_test pelmar pelmar-check pelmar-view)
 include(GoogleTest)
 # Listing the tests starts wine once; the first start in a new prefix takes a while. A test
 # that hangs fails after two minutes.
-set(PELMAR_WINDOWS_MINUTE_TEST WindowsRunTest.DisplayFileHeldPastTheMinuteOfRetries)
 gtest_discover_tests(pelmar_windows_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120
-                     TEST_FILTER -${PELMAR_WINDOWS_MINUTE_TEST})
-# The run of a display file held open waits out its minute of retries before it fails:
-# three minutes leave room for that on a busy machine. It starts first, beside the others:
-# a test that happens to start the wineserver ends only when the server does, and the
-# server stays up as long as this test.
-add_test(NAME ${PELMAR_WINDOWS_MINUTE_TEST}
-         COMMAND pelmar_windows_test --gtest_filter=${PELMAR_WINDOWS_MINUTE_TEST})
-set_tests_properties(${PELMAR_WINDOWS_MINUTE_TEST} PROPERTIES TIMEOUT 180 COST 1000)
+                     TEST_FILTER -*HeldPastTheMinuteOfRetries)
+# A run of pelmar.exe or pelmar-view.exe whose file is held open waits out its minute of
+# retries before it fails: three minutes leave room for that on a busy machine. They start
+# first, beside the others: a test that happens to start the wineserver ends only when the
+# server does, and the server stays up as long as these tests.
+foreach(test IN ITEMS WindowsRunTest.DisplayFileHeldPastTheMinuteOfRetries
+                      WindowsViewTest.APageHeldPastTheMinuteOfRetries)
+  add_test(NAME ${test} COMMAND pelmar_windows_test --gtest_filter=${test})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 180 COST 1000)
+endforeach()
 
 # A generated list of 200,000 lines gives the display file of the shell pipeline, byte for
 # byte, on every core the machine has and on one.

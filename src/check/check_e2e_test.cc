@@ -439,6 +439,21 @@ TEST(CheckTest, ExitStatus) {
        2,
        "",
        "pelmar-check: cannot enter the folder 'none': No such file or directory\n"},
+      // Never waited on, whatever it is.
+      {"a FIFO as the folder",
+       std::nullopt,
+       clean,
+       {"PIPE"},
+       2,
+       "",
+       "pelmar-check: cannot enter the folder 'PIPE': it is a device, not a folder\n"},
+      {"a device as the folder",
+       std::nullopt,
+       clean,
+       {"/dev/null"},
+       2,
+       "",
+       "pelmar-check: cannot enter the folder '/dev/null': it is a device, not a folder\n"},
       {"--help",
        std::nullopt,
        clean,
@@ -454,8 +469,11 @@ TEST(CheckTest, ExitStatus) {
     if (c.config) WriteFile("PELMAR.CFG", *c.config);
     WriteFile("BOARDS.LST", c.boards);
     const auto before = Snapshot();
+    // Only while pelmar-check runs: nothing else here may open it.
+    ASSERT_EQ(mkfifo("PIPE", 0666), 0);
 
     RunResult run = Check(c.args);
+    unlink("PIPE");
 
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;

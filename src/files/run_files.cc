@@ -43,7 +43,9 @@ HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
 
 HostFile RunFiles::OpenHostInput(std::string_view path, FileRole role) {
   const HostLocation at = LocateHostPath(path, role, LastLink::kFollow);
-  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
+  // Shared with every other program: the host may be writing the display file it shows.
+  HostFile file =
+      at.folder.OpenFile(at.entry, HostFile::Access::kReadShared, role, FileOp::kOpen);
   file.KeepToCurrentLength();
   Remember(file);
   return file;

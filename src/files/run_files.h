@@ -40,7 +40,8 @@ class RunFiles {
   HostFile OpenInput(std::string_view name, FileRole role);
 
   // The file at the host path `path` (see LocateHostPath()), opened for reading as
-  // OpenInput() opens a name: pelmar-view's display file.
+  // OpenInput() opens a name, but shared with every other reader and writer (on a host
+  // with share modes): pelmar-view's display file, which the host may be writing.
   HostFile OpenHostInput(std::string_view path, FileRole role);
 
   // Keeps every other run of the folder out until this one ends: the host's own lock of the

@@ -15,7 +15,8 @@ void ShowTitle();
 // Writes `bytes` to standard output as they are.
 void WriteConsole(std::string_view bytes);
 
-// Writes `line` to standard error as it is.
+// Writes `line` to standard error as it is, but for its final line end, which is the host's
+// own: LF on POSIX, CR LF on Windows (as on standard output).
 void WriteErrorLine(std::string_view line);
 
 // Only when standard input and standard output are both a terminal: writes CR LF and

@@ -52,7 +52,16 @@ void WriteConsole(std::string_view bytes) {
   WriteAll(1, bytes);
 }
 
-void WriteErrorLine(std::string_view line) { WriteAll(2, line); }
+void WriteErrorLine(std::string_view line) {
+  // Lines end as those of standard output do here, so that a log of both (pelmar.log of a
+  // scheduled task) has one kind of line end.
+  std::string text(line);
+  if (text.ends_with('\n') && !text.ends_with("\r\n")) {
+    text.pop_back();
+    text += "\r\n";
+  }
+  WriteAll(2, text);
+}
 
 void ShowTitle() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -136,17 +136,6 @@ HostHandle Neutral(HANDLE handle) { return reinterpret_cast<HostHandle>(handle);
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// CON, NUL, AUX, PRN, COM1 to COM9 and LPT1 to LPT9, with or without an extension: devices
-// in every folder, which Windows opens whatever folder the name is in.
-bool IsDeviceName(std::string_view entry) {
-  std::string base(entry.substr(0, entry.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = AsciiUpper(c);
-  if (base == "CON" || base == "NUL" || base == "AUX" || base == "PRN") return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 void RefuseDevice(std::string_view entry, FileRole role, FileOp op) {
   if (IsDeviceName(entry)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
 }

@@ -16,7 +16,9 @@ namespace pelmar {
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Makes `path` (UTF-8, as typed) the current folder. Returns nothing, or the host's own
-// text for why it cannot ("No such file or directory", ...).
+// text for why it cannot ("No such file or directory", ...). A device, a FIFO or a socket
+// (on Windows NUL, CON, COM1 and the like, told by the name) is never entered nor waited
+// on: "it is a device, not a folder".
 std::string EnterFolder(const std::string& path);
 
 // The path of `name` in the folder `folder`, with the host's separator between them unless

@@ -23,6 +23,20 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 std::string EnterFolder(const std::string& path) {
+  // NUL, CON, COM1 and the like are told by their name, never opened: a serial line may
+  // keep an open waiting. Any other name that leads to no file or folder of a disk (a
+  // device's own \\.\ name) is looked at for what it is.
+  constexpr const char* kNotAFolder = "it is a device, not a folder";
+  const std::size_t part = path.find_last_of("\\/:");
+  if (IsDeviceName(part == std::string::npos ? path : path.substr(part + 1))) return kNotAFolder;
+  const HANDLE look = CreateFileW(WideText(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (look != INVALID_HANDLE_VALUE) {
+    const bool disk = GetFileType(look) == FILE_TYPE_DISK;
+    CloseHandle(look);
+    if (!disk) return kNotAFolder;
+  }
   if (SetCurrentDirectoryW(WideText(path).c_str())) return {};
   return HostErrorMessage(static_cast<int>(GetLastError()));
 }

@@ -82,4 +82,13 @@ std::string Utf8Text(std::wstring_view text) {
   return utf8;
 }
 
+bool IsDeviceName(std::string_view entry) {
+  std::string base(entry.substr(0, entry.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (base == "CON" || base == "NUL" || base == "AUX" || base == "PRN") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 }  // namespace pelmar

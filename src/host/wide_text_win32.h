@@ -1,5 +1,5 @@
 // Windows only: the run's code page 437 names and UTF-8 texts as the wide (UTF-16) strings
-// the W calls take, and back.
+// the W calls take, and back; and the names that Windows takes as devices.
 #ifndef PELMAR_HOST_WIDE_TEXT_WIN32_H_
 #define PELMAR_HOST_WIDE_TEXT_WIN32_H_
 
@@ -19,6 +19,11 @@ std::string NarrowName(std::wstring_view name);
 // The UTF-16 of the UTF-8 text `text`, and the UTF-8 of the UTF-16 text `text`.
 std::wstring WideText(std::string_view text);
 std::string Utf8Text(std::wstring_view text);
+
+// Whether `entry` (the last part of a path) is CON, NUL, AUX, PRN, COM1 to COM9 or LPT1 to
+// LPT9, with or without an extension and blanks before it, in any case: names that Windows
+// opens as devices in every folder. COM0, LPT0 and COM10 are ordinary names.
+bool IsDeviceName(std::string_view entry);
 
 }  // namespace pelmar
 

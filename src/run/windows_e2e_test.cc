@@ -153,43 +153,58 @@ char MissingDrive() {
 }
 
 // Every name that Windows opens as a device in any folder, with or without an extension,
-// is refused before it is opened, as the board list and as the display file.
+// is refused before it is opened, as the board list and as the display file; names that
+// only look like one (COM0, LPT0, COM10, ...) are files like any other in every role.
 TEST(WindowsRunTest, ReservedDeviceNamesAreRefusedInEveryRole) {
-  std::vector<std::string> devices = {"CON", "NUL", "AUX", "PRN"};
+  std::vector<std::pair<std::string, bool>> names = {
+      {"CON", true},   {"NUL", true},    {"AUX", true},    {"PRN", true},   {"COM0", false},
+      {"LPT0", false}, {"COM10", false}, {"LPT10", false}, {"CONX", false}, {"NULL", false}};
   for (char digit = '1'; digit <= '9'; ++digit) {
-    devices.push_back(std::string("COM") + digit);
-    devices.push_back(std::string("LPT") + digit);
+    names.emplace_back(std::string("COM") + digit, true);
+    names.emplace_back(std::string("LPT") + digit, true);
   }
-  for (const std::string& device : devices) {
+  for (const auto& [name, device] : names) {
     const struct {
       std::string label;
       std::string list;
       std::string base;
       const char* place;
+      std::string made;  // the file the case makes in the run's folder
     } cases[] = {
-        {"board list " + device, device, "SUPPORT", "0002:0002"},
-        {"board list " + device + ".LST in a folder", "SUB\\" + device + ".LST", "SUPPORT",
-         "0002:0002"},
-        {"display file " + device + ".BBS", "BOARDS.LST", device, "0006:0002"},
-        {"a folder named " + device, device + "\\BOARDS.LST", "SUPPORT", "0002:0001"},
+        {"board list " + name, name, "SUPPORT", "0002:0002", name},
+        {"board list " + name + ".LST in a folder", "SUB\\" + name + ".LST", "SUPPORT", "0002:0002",
+         "SUB\\" + name + ".LST"},
+        {"display file " + name + ".BBS", "BOARDS.LST", name, "0006:0002", ""},
+        {"a folder named " + name, name + "\\BOARDS.LST", "SUPPORT", "0002:0001",
+         name + "\\BOARDS.LST"},
     };
     for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
       ScopedTempDir dir;
       std::filesystem::create_directory("SUB");
-      WriteFile("BOARDS.LST", Boards());
-      WriteFile("PELMAR.CFG", Config(c.list, c.base));
+      WriteFile("BOARDS.LST", ExampleBoards());
+      WriteFile("PELMAR.CFG", ExampleConfig(c.list, c.base));
+      if (!device && !c.made.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(c.made).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder);
+        WriteFile(c.made, ExampleBoards());
+      }
 
       const testing::RunResult run = RunPelmar();
 
-      EXPECT_EQ(run.exit_code, 1) << c.label;
+      if (!device) {
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(ReadFile(c.base + ".BBS"), ExampleDisplayFile());
+        continue;
+      }
+      EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.output,
-                Report(std::string("Device unavailable in module PELMAR10 at address ") + c.place))
-          << c.label;
+                Report(std::string("Device unavailable in module PELMAR10 at address ") + c.place));
       // A failure at the display file leaves the scratch files, as everywhere.
       std::vector<std::string> left = {"BOARDS.LST", "PELMAR.CFG", "SUB"};
       if (c.base != "SUPPORT")
         left = {"BOARDS.LST", "OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT", "PELMAR.CFG", "SUB"};
-      EXPECT_EQ(ListFiles(), left) << c.label;
+      EXPECT_EQ(ListFiles(), left);
     }
   }
 }
@@ -417,13 +432,13 @@ TEST(WindowsRunTest, DriveLettersInNames) {
        gone + "\\BOARDS.LST",
        "SUPPORT",
        "Device unavailable in module PELMAR10 at address 0002:0001",
-       "pelmar: " + gone + "\\BOARDS.LST: Device unavailable (there is no drive " + gone + ")\n",
+       "pelmar: " + gone + "\\BOARDS.LST: Device unavailable (there is no drive " + gone + ")\r\n",
        {"P-ROOT", "PELMAR.CFG"}},
       {"the display file on a drive that is not there",
        "P:\\LISTS\\BOARDS.LST",
        gone + "SUPPORT",
        "Device unavailable in module PELMAR10 at address 0006:0001",
-       "pelmar: " + gone + "SUPPORT.BBS: Device unavailable (there is no drive " + gone + ")\n",
+       "pelmar: " + gone + "SUPPORT.BBS: Device unavailable (there is no drive " + gone + ")\r\n",
        {"OUTPLM.BAK", "OUTPLM.BIN", "OUTPLM.DAT", "P-ROOT", "PELMAR.CFG"}},
   };
   for (const auto& c : cases) {
@@ -580,9 +595,13 @@ TEST(WindowsRunTest, ShareNames) {
     std::string label;
     std::string list;
     std::string base;
-    std::string report;  // empty: the display file is written in the share
+    std::string report;       // empty: the display file is written in the share
+    std::string folder = "";  // where the run starts; empty: the test's temporary folder
   } cases[] = {
       {"both on the share", root + "lists\\boards.lst", root + "SUPPORT", ""},
+      // From a folder of the share, a name from the root is one from the share's root.
+      {"from the share's root, run in a folder of the share", "\\LISTS\\BOARDS.LST", "\\SUPPORT",
+       "", root + "LISTS"},
       {"with / and ..", "//pelmar-test-server/Board Lists/../LISTS/BOARDS.LST",
        "\\\\PELMAR-TEST-SERVER\\board lists\\SUPPORT", ""},
       {"a share that is not there", "\\\\pelmar-test-server\\Other\\BOARDS.LST", "SUPPORT",
@@ -596,15 +615,23 @@ TEST(WindowsRunTest, ShareNames) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove(root + "SUPPORT.BBS");
     WriteFile(root + "LISTS\\BOARDS.LST", ExampleBoards());
+    const std::filesystem::path test_folder = std::filesystem::current_path();
+    if (!c.folder.empty()) std::filesystem::current_path(c.folder);
     WriteFile("PELMAR.CFG", ExampleConfig(c.list, c.base));
 
     const testing::RunResult run = RunPelmar();
 
+    const std::vector<std::string> left = ListFiles();
+    std::filesystem::remove("PELMAR.CFG");
+    std::filesystem::current_path(test_folder);
     if (c.report.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.output;
       EXPECT_EQ(run.output, kPlainTitle);
       EXPECT_EQ(ReadFile(root + "SUPPORT.BBS"), ExampleDisplayFile());
-      EXPECT_EQ(ListFiles(), (std::vector<std::string>{"PELMAR.CFG"}));
+      const std::vector<std::string> only_inputs =
+          c.folder.empty() ? std::vector<std::string>{"PELMAR.CFG"}
+                           : std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG"};
+      EXPECT_EQ(left, only_inputs);
     } else {
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.output, Report(c.report));

@@ -125,12 +125,28 @@ TEST(ViewE2eTest, BadInput) {
   ScopedTempDir dir;
   ASSERT_EQ(mkdir("FOLDER.BBS", 0777), 0);
   WriteFile("SUPPORT.BBS", "@X1Bx\r\n");
+  // A FIFO and a terminal (as a serial line is one) would keep a reader waiting.
+  ASSERT_EQ(mkfifo("PIPE.BBS", 0666), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string line = ptsname(terminal);
   const Case cases[] = {
       {"missing file",
        {"NOPE.BBS"},
        1,
        "pelmar-view: cannot open NOPE.BBS: No such file or directory\n"},
       {"folder", {"FOLDER.BBS"}, 1, "pelmar-view: cannot open FOLDER.BBS: it is a folder\n"},
+      {"a FIFO", {"PIPE.BBS"}, 1, "pelmar-view: cannot open PIPE.BBS: it is not a regular file\n"},
+      {"a device",
+       {"/dev/null"},
+       1,
+       "pelmar-view: cannot open /dev/null: it is not a regular file\n"},
+      {"a terminal",
+       {line},
+       1,
+       "pelmar-view: cannot open " + line + ": it is not a regular file\n"},
       {"unknown option",
        {"--colour", "SUPPORT.BBS"},
        2,
@@ -147,6 +163,7 @@ TEST(ViewE2eTest, BadInput) {
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
+  close(terminal);
 }
 
 TEST(ViewE2eTest, UnreadableFile) {
@@ -567,6 +584,14 @@ TEST(ViewE2eTest, FileOutputFailures) {
        {"--html", "/dev/full", "SUPPORT.BBS"},
        "cannot write /dev/full: it is not a regular file",
        {}},
+      {"html into a FIFO, which is never waited on",
+       {"--html", "PIPE", "SUPPORT.BBS"},
+       "cannot write PIPE: it is not a regular file",
+       {}},
+      {"ans into a device",
+       {"--ans", "/dev/null", "SUPPORT.BBS"},
+       "cannot write /dev/null/page-01.ans: Not a directory",
+       {}},
       {"ans page name taken by a folder",
        {"--ans", "pages", "SUPPORT.BBS"},
        "cannot write pages/page-01.ans: it is a folder",
@@ -591,6 +616,7 @@ TEST(ViewE2eTest, FileOutputFailures) {
     ASSERT_EQ(mkdir("pages/page-01.ans", 0777), 0);
     WriteFile("SUPPORT.BBS", display_file);
     WriteFile("taken", "");
+    ASSERT_EQ(mkfifo("PIPE", 0666), 0);
     testing::RunSetup setup;
     setup.in_child = c.in_child;
     testing::ViewRun run = RunViewer(c.args, setup);
@@ -599,7 +625,7 @@ TEST(ViewE2eTest, FileOutputFailures) {
     EXPECT_EQ(ReadFile("SUPPORT.BBS"), display_file) << c.name << ": the display file kept";
     if (c.err.starts_with("cannot open") || c.err.starts_with("cannot read")) {
       EXPECT_EQ(pelmar::testing::ListFiles(),
-                (std::vector<std::string>{"FOLDER.BBS", "SUPPORT.BBS", "pages", "taken"}))
+                (std::vector<std::string>{"FOLDER.BBS", "PIPE", "SUPPORT.BBS", "pages", "taken"}))
           << c.name << ": nothing made";
     }
     for (const char* folder : {".", "out", "pages"}) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -72,6 +74,12 @@ TEST(WindowsViewTest, TargetsThatAreNoPageAreRefused) {
       {"a device",
        {"--html", "NUL", "SUPPORT.BBS"},
        "pelmar-view: cannot write NUL: it is not a regular file\n"},
+      {"a serial line, which is never opened",
+       {"--html", "COM1", "SUPPORT.BBS"},
+       "pelmar-view: cannot write COM1: it is not a regular file\n"},
+      {"pages into a device",
+       {"--ans", "pages\\LPT1", "SUPPORT.BBS"},
+       "pelmar-view: cannot make the folder pages\\LPT1: it is not a regular file\n"},
       {"images",
        {"--png", "images", "SUPPORT.BBS"},
        "pelmar-view: --png is not available: pelmar-view for Windows draws no images, since "
@@ -92,6 +100,71 @@ TEST(WindowsViewTest, TargetsThatAreNoPageAreRefused) {
     EXPECT_EQ(ReadFile("SUPPORT.BBS"), Example());
     EXPECT_EQ(ListFiles(), (std::vector<std::string>{"SECOND.HTM", "SUPPORT.BBS", "pages"}));
     EXPECT_EQ(ListFiles("pages"), std::vector<std::string>{});
+  }
+}
+
+// A device named where a file or a folder belongs is refused before it is opened, so that
+// no program waits on it (a serial line, the console): one message and one exit status
+// for each program, whatever the device.
+TEST(WindowsViewTest, DevicesAreRefusedBeforeTheyAreOpened) {
+  const struct {
+    const char* program;
+    std::string device;
+    int exit_code;
+    std::string complaint;
+  } cases[] = {
+      {"pelmar-view.exe", "COM1", 1, "pelmar-view: cannot open COM1: it is not a regular file\n"},
+      {"pelmar-view.exe", "CON", 1, "pelmar-view: cannot open CON: it is not a regular file\n"},
+      {"pelmar-view.exe", "NUL", 1, "pelmar-view: cannot open NUL: it is not a regular file\n"},
+      {"pelmar-view.exe", "pages\\aux.bbs", 1,
+       "pelmar-view: cannot open pages\\aux.bbs: it is not a regular file\n"},
+      {"pelmar-check.exe", "COM1", 2,
+       "pelmar-check: cannot enter the folder 'COM1': it is a device, not a folder\n"},
+      {"pelmar-check.exe", "CON", 2,
+       "pelmar-check: cannot enter the folder 'CON': it is a device, not a folder\n"},
+      {"pelmar-check.exe", "NUL", 2,
+       "pelmar-check: cannot enter the folder 'NUL': it is a device, not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.device);
+    ScopedTempDir dir;
+    ASSERT_TRUE(CreateDirectoryW(L"pages", nullptr));
+
+    const testing::RunResult run = RunCommandLine(c.program, {c.device});
+
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.complaint);
+  }
+}
+
+// The display file is read whatever another program does with it meanwhile: the host
+// writing it, or reading it and sharing only reading.
+TEST(WindowsViewTest, ADisplayFileHeldByAnotherProgramIsRead) {
+  const struct {
+    const char* label;
+    DWORD access;
+    DWORD share;
+  } cases[] = {
+      {"written, sharing everything", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+      {"written, sharing reading and writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"read, sharing reading alone", GENERIC_READ, FILE_SHARE_READ},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("SUPPORT.BBS", Example());
+    const HANDLE held =
+        CreateFileW(L"SUPPORT.BBS", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const testing::RunResult view =
+        RunCommandLine("pelmar-view.exe", {"--html", "support.html", "SUPPORT.BBS"});
+    CloseHandle(held);
+
+    EXPECT_EQ(view.exit_code, 0) << view.errors;
+    EXPECT_EQ(ReadFile("support.html"), ReadFile(SourceFile("src/view/testdata/example.html")));
   }
 }
 
@@ -116,9 +189,33 @@ TEST(WindowsViewTest, OldPagesBeyondTheNewLastAreRemoved) {
   EXPECT_NE(ReadFile("pages\\page-01.ans"), "old");
 }
 
-// A web server holding the page open without letting it be deleted keeps the old page:
-// the new one is not put in place, and no temporary is left behind.
-TEST(WindowsViewTest, APageHeldOpenByAnotherProgramKeepsItsOldContent) {
+// A web server holding the page open without letting it be deleted keeps the new page
+// from its place: it is put there once the server lets go, within the minute that the
+// replace tries again.
+TEST(WindowsViewTest, APageHeldOpenByAnotherProgramIsReplacedWhenItLetsGo) {
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", Example());
+  WriteFile("support.html", "yesterday");
+  const HANDLE held = CreateFileW(L"support.html", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    CloseHandle(held);
+  });
+
+  const testing::RunResult view =
+      RunCommandLine("pelmar-view.exe", {"--html", "support.html", "SUPPORT.BBS"});
+  release.join();
+
+  EXPECT_EQ(view.exit_code, 0) << view.errors;
+  EXPECT_EQ(ReadFile("support.html"), ReadFile(SourceFile("src/view/testdata/example.html")));
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"SUPPORT.BBS", "support.html"}));
+}
+
+// Held past that minute, the old page stays, and no copy is left behind. It takes the
+// minute (see cmake/windows.cmake).
+TEST(WindowsViewTest, APageHeldPastTheMinuteOfRetries) {
   ScopedTempDir dir;
   WriteFile("SUPPORT.BBS", Example());
   WriteFile("support.html", "yesterday");
@@ -131,7 +228,9 @@ TEST(WindowsViewTest, APageHeldOpenByAnotherProgramKeepsItsOldContent) {
   CloseHandle(held);
 
   EXPECT_EQ(view.exit_code, 1);
+  // The host's own words for a file in use follow.
   EXPECT_TRUE(view.errors.starts_with("pelmar-view: cannot write support.html: ")) << view.errors;
+  EXPECT_EQ(view.errors.find("symbolic link"), std::string::npos) << view.errors;
   EXPECT_EQ(ReadFile("support.html"), "yesterday");
   EXPECT_EQ(ListFiles(), (std::vector<std::string>{"SUPPORT.BBS", "support.html"}));
 }
