@@ -1,3 +1,32 @@
+# The Windows programs as they go into the zip: each with a version resource (product name,
+# version, description, copyright, from the project and LICENSE), stripped, and linked
+# without a time stamp, so that the same sources give the same .exe files byte for byte.
+enable_language(RC)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE PELMAR_RC_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" PELMAR_RC_AUTHORS "${PELMAR_RC_COPYRIGHT}")
+if(NOT PELMAR_RC_COPYRIGHT OR PELMAR_RC_AUTHORS STREQUAL PELMAR_RC_COPYRIGHT)
+  message(FATAL_ERROR "pelmar: LICENSE holds no line \"Copyright (c) YEAR NAME\"")
+endif()
+string(APPEND PELMAR_RC_COPYRIGHT "; MIT licence")
+set(PELMAR_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+if(PROJECT_VERSION_PATCH)
+  set(PELMAR_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+endif()
+foreach(entry IN ITEMS
+    "pelmar|writes the support-board bulletin of a bulletin-board system"
+    "pelmar-check|explains which boards a run of pelmar lists, and why not the others"
+    "pelmar-view|shows pelmar's display files as callers see them")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 PELMAR_RC_PROGRAM)
+  # Task Manager shows the description as the program's name: it starts with the name.
+  list(GET entry 1 PELMAR_RC_DESCRIPTION)
+  string(PREPEND PELMAR_RC_DESCRIPTION "${PELMAR_RC_PROGRAM}: ")
+  set(rc ${PROJECT_BINARY_DIR}/${PELMAR_RC_PROGRAM}.rc)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows_version.rc.in ${rc} @ONLY)
+  target_sources(${PELMAR_RC_PROGRAM} PRIVATE ${rc})
+  target_link_options(${PELMAR_RC_PROGRAM} PRIVATE -s -Wl,--no-insert-timestamp)
+endforeach()
+
 # The Windows build's tests, run under wine through CMAKE_CROSSCOMPILING_EMULATOR (see
 # cmake/mingw-w64.cmake): the units that do not need POSIX, and the runs of pelmar.exe
 # that Windows changes. What is POSIX by nature (mounts, another user, limits, terminals,
@@ -72,3 +101,11 @@ if(PELMAR_WINE)
             ${CMAKE_SOURCE_DIR} ${PELMAR_WINE} ${CMAKE_OBJDUMP})
   set_tests_properties(windows.PackageZip PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
+
+# Two clones of the checkout, built and packed at two other paths, give the zip of this tree
+# byte for byte (a few minutes: two builds of the programs).
+add_test(NAME windows.PackageZipIsTheSameFromTwoClones
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package_windows_repro_test.sh ${CMAKE_SOURCE_DIR}
+          $<TARGET_FILE_DIR:pelmar>)
+set_tests_properties(windows.PackageZipIsTheSameFromTwoClones PROPERTIES
+  TIMEOUT 900 SKIP_RETURN_CODE 77 COST 900)

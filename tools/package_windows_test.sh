@@ -2,8 +2,10 @@
 # Makes the Windows zip of a built Windows tree (tools/package_windows.sh) in a temporary
 # folder and checks it: exactly the entries it should hold, README.txt and LICENSE.txt in
 # CR LF and otherwise the sources, the programs and the example as built and as they stand,
-# no DLL of the cross compiler's own needed, the same zip again under another time zone
-# and umask, and no zip when a program is missing. Then, under wine, the unzipped programs
+# no DLL of the cross compiler's own needed, the programs stripped, without a link time
+# stamp and with their version resource, the same zip again under another time zone and
+# umask, and no zip when a program is missing. (Two clones giving the same zip is
+# package_windows_repro_test.sh.) Then, under wine, the unzipped programs
 # run in the unzipped example folder as a sysop's nightly job would and write the
 # reference outputs. Ends with exit code 77 (skipped) when zip or unzip is missing.
 # Usage: package_windows_test.sh BUILD_DIR SOURCE_DIR WINE OBJDUMP
@@ -104,6 +106,33 @@ for program in pelmar.exe pelmar-check.exe pelmar-view.exe; do
   for dll in $needed; do
     echo "$toolchain_dlls" | grep -qxF "$dll" && fail "$program needs $dll, which Windows lacks"
   done
+done
+
+# Each program is stripped, linked without a time stamp, and names itself in a version
+# resource: the product, the version the program gives, what it does and the copyright line
+# of the licence.
+strings=${objdump%objdump}strings
+copyright=$(grep -m 1 '^Copyright ' "$source/LICENSE")
+for program in pelmar.exe pelmar-check.exe pelmar-view.exe; do
+  [ -f "$top/$program" ] || continue
+  "$objdump" -t "$top/$program" | grep -qx 'no symbols' || fail "$program is not stripped"
+  "$objdump" -h "$top/$program" | grep -q '\.debug' && fail "$program keeps debugging sections"
+  "$objdump" -p "$top/$program" | grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' ||
+    fail "$program has a link time stamp: $("$objdump" -p "$top/$program" | grep '^Time/Date')"
+  "$strings" -n 3 -el "$top/$program" >"$tmp/strings"
+  value() { grep -A1 -x "$1" "$tmp/strings" | sed -n 2p; }
+  [ "$(value ProductName)" = pelmar ] || fail "$program: ProductName is '$(value ProductName)'"
+  [ "$(value ProductVersion)" = "$version" ] ||
+    fail "$program: ProductVersion is '$(value ProductVersion)', not $version"
+  [ "$(value FileVersion)" = "$version" ] || fail "$program: FileVersion is '$(value FileVersion)'"
+  case $(value FileDescription) in
+    "${program%.exe}: "?*) ;;
+    *) fail "$program: FileDescription '$(value FileDescription)' does not say what it is" ;;
+  esac
+  [ "$(value LegalCopyright)" = "$copyright; MIT licence" ] ||
+    fail "$program: LegalCopyright is '$(value LegalCopyright)'"
+  [ "$(value OriginalFilename)" = "$program" ] ||
+    fail "$program: OriginalFilename is '$(value OriginalFilename)'"
 done
 
 # The same zip again, byte for byte, from a copy of the build whose files have other times
