@@ -75,10 +75,12 @@ set -- "$tmp/second clone/build/package"/*.zip
 second=$1
 set -- "$tmp/tree"/*.zip
 tree=$1
-[ -f "$first" ] && [ -f "$second" ] && [ -f "$tree" ] || {
-  echo "package-windows-repro: a zip is missing: $first, $second, $tree"
-  exit 1
-}
+for zip in "$first" "$second" "$tree"; do
+  [ -f "$zip" ] || {
+    echo "package-windows-repro: no zip $zip"
+    exit 1
+  }
+done
 compare "$first" "$second"
 compare "$first" "$tree"
 [ "$failed" -eq 0 ] && echo "package-windows-repro: two clones and $build give the same $(basename "$first")"
