@@ -16,6 +16,7 @@ set(PELMAR_CORE_SOURCES
   src/host/console_${PELMAR_PLATFORM}.cc
   src/host/process_${PELMAR_PLATFORM}.cc
   src/host/user_files_${PELMAR_PLATFORM}.cc
+  src/host/tool_hints_${PELMAR_PLATFORM}.cc
   src/files/trust.cc
   src/files/file_name.cc
   src/files/lock_file.cc

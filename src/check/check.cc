@@ -9,11 +9,13 @@
 
 #include "check/line_check.h"
 #include "check/line_numbers.h"
+#include "check/utf16.h"
 #include "config/config.h"
 #include "display/pagination.h"
 #include "files/file_name.h"
 #include "files/run_files.h"
 #include "host/run_error.h"
+#include "host/tool_hints.h"
 #include "host/user_files.h"
 #include "host/write_all.h"
 #include "run/command_line.h"
@@ -43,7 +45,7 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 without a warning; 1 with one, or when the configuration fails as a\n"
     "run would (the run's report then goes to standard error); 2 when the command line\n"
-    "is wrong. The manual: man pelmar-check.\n";
+    "is wrong.\n";
 
 struct Options {
   bool all = false;
@@ -270,9 +272,14 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 // that fails still has it told.
 std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& config_report,
                          RunFiles& files) {
+  // A PELMAR.CFG in UTF-16 reads as another file altogether: said before all else, and told
+  // also when the run it gives fails.
+  const std::string config_file = ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options);
+  const std::optional<std::string> config_utf16 =
+      Utf16Warning(files.OpenInput(kConfigFileName, FileRole::kConfig), config_file);
+  if (config_utf16) config_report = {{WarningAt(config_file, 1, *config_utf16)}, 1};
   const Configuration config = ReadConfiguration(files);
-  config_report =
-      ConfigWarnings(files, ShownPath(HostPath(kConfigFileName, FileRole::kConfig), options));
+  if (!config_utf16) config_report = ConfigWarnings(files, config_file);
   HostFile list = files.OpenInput(config.board_list, FileRole::kBoardList);
   const std::string board_file = files.HostPathOf(config.board_list, FileRole::kBoardList);
   // The outputs are checked as a run checks them before it creates them: OUTPLM.BAK while
@@ -303,6 +310,12 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
   for (const std::string& line : config_report.lines) report.Line(line);
   config_report = {};
   const std::string list_name = ShownPath(board_file, options);
+  // Opened once more, so that its own reads move no other reader of the list.
+  if (std::optional<std::string> utf16 =
+          Utf16Warning(files.OpenInput(config.board_list, FileRole::kBoardList), list_name)) {
+    report.Line(WarningAt(list_name, 1, *utf16));
+    ++warnings;
+  }
   LineNumbers numbers(boards.file());
   std::uint64_t lines = 0;
   std::uint64_t listed = 0;
@@ -393,7 +406,9 @@ int RunCheck(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (options->help) {
-    return WriteText(kStandardOutput, std::string(kUsage) + std::string(kHelp)) ? 0 : kExitWarning;
+    const std::string help = std::string(kUsage) + std::string(kHelp) +
+                             "The manual: " + tool_hints::Manual({"pelmar-check"}) + ".\n";
+    return WriteText(kStandardOutput, help) ? 0 : kExitWarning;
   }
   if (options->version) return WriteText(kStandardOutput, VersionText("pelmar-check")) ? 0 : 1;
   if (options->folder) {

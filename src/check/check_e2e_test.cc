@@ -203,6 +203,16 @@ TEST(CheckTest, NamesEachMistakeByFileAndLine) {
   EXPECT_EQ(Snapshot("lists"), before);
 }
 
+// `text` (ASCII) as UTF-16, as Notepad saves "Unicode" (little endian, after the mark FF FE)
+// or without a mark in the given byte order.
+std::string Utf16(const std::string& text, bool mark, bool little_endian = true) {
+  std::string bytes = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (const char c : text) {
+    bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return bytes;
+}
+
 // The lines of `text` as grep -n numbers them: split at every LF.
 std::vector<std::string> GrepLines(const std::string& text) {
   std::vector<std::string> lines(1);
@@ -332,6 +342,33 @@ TEST(CheckTest, EveryWarningOpensAtItsLine) {
        "column of line 1 three to the right; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' "
        "sub/LIST.TXT",
        "Gotham Relay"},
+      {"PELMAR.CFG saved by Notepad as Unicode",
+       Utf16(DosLines({"sub/list.txt", "SUPPORT", "0"}), true),
+       DosLines({gotham}),
+       "sub/list.txt",
+       {},
+       "the file is UTF-16 text (it starts with the bytes FF FE), not code page 437: a run "
+       "drops its NUL bytes, takes the first two bytes as two characters of line 1 and reads "
+       "each letter beyond ASCII as other characters; save it as code page 437: iconv -f "
+       "UTF-16 -t CP437 PELMAR.CFG >PELMAR.CFG.new && mv PELMAR.CFG.new PELMAR.CFG",
+       "\xFF\xFE"},
+      {"a board list in UTF-16 big endian",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       Utf16(DosLines({gotham, byte}), true, false),
+       "sub/list.txt",
+       {},
+       "the file is UTF-16 text (it starts with the bytes FE FF)",
+       "\xFE\xFF"},
+      {"a board list in UTF-16 without a mark",
+       DosLines({"sub/list.txt", "SUPPORT", "0"}),
+       Utf16(DosLines({gotham, byte}), false),
+       "sub/list.txt",
+       {},
+       "the file is UTF-16 text (a NUL byte beside every letter), not code page 437: a run "
+       "drops its NUL bytes and reads each letter beyond ASCII as other characters; save it as "
+       "code page 437: iconv -f UTF-16LE -t CP437 sub/LIST.TXT >sub/LIST.TXT.new && mv "
+       "sub/LIST.TXT.new sub/LIST.TXT",
+       std::string("G\0o\0t", 5)},
       {"a four-digit area code",
        DosLines({"sub/list.txt", "SUPPORT", "0"}),
        DosLines({gotham, four_digits}),

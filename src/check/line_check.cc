@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/tool_hints.h"
 #include "select/board_format.h"
 #include "text/cp437.h"
 
@@ -13,11 +14,6 @@ namespace {
 constexpr std::size_t kFlagColumn = board_column::kSupportFlag.first;
 // How far from column 54 a "*" still looks meant as the flag.
 constexpr std::size_t kNearFlag = 5;
-constexpr std::string_view kIconv = "iconv -f UTF-8 -t CP437";
-// Converts each line that is UTF-8 and keeps every other line as it is, where iconv stops
-// at the first byte that is not UTF-8; the file as it was is kept with ".bak" appended.
-constexpr std::string_view kLineByLine =
-    "perl -MEncode -i.bak -pe 'utf8::decode($u = $_) and $_ = encode(\"cp437\", $u)'";
 // The part of a name that the bulletin shows: its first 32 characters.
 constexpr Column kShownName{1, 32};
 
@@ -26,18 +22,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 std::string Quoted(std::string_view bytes) { return "\"" + ShownText(bytes) + "\""; }
-
-// `word` as one word of a shell command: quoted unless it needs no quotes.
-std::string ShellWord(std::string_view word) {
-  constexpr std::string_view kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/-+,=:@%";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
-    return std::string(word);
-  }
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // The board's name as the line has it: its columns up to a tab, without trailing blanks.
 std::string_view BoardName(std::string_view line) {
@@ -194,13 +178,8 @@ std::string Utf8Warning(std::string_view text, const Utf8Sequence& sequence,
                         std::to_string(sequence.column + sequence.size - 1) +
                         " is UTF-8: pelmar and the host take text as code page 437, where it is " +
                         std::to_string(sequence.size) + " characters, " + Quoted(bytes) + "; ";
-  if (conversion.not_utf8_line == 0) return warning + std::string(kIconv) + " converts the file";
-  const std::string file = ShellWord(conversion.file);
-  return warning + std::string(kIconv) + " stops at line " +
-         std::to_string(conversion.not_utf8_line) + ", which holds bytes that are not UTF-8; " +
-         std::string(kLineByLine) + " " + file +
-         " converts only the lines that are UTF-8 (and keeps the file as it was in " + file +
-         ".bak)";
+  if (conversion.not_utf8_line == 0) return warning + tool_hints::Utf8Conversion();
+  return warning + tool_hints::Utf8LinesConversion(conversion.file, conversion.not_utf8_line);
 }
 
 std::optional<std::string> LineWarning(std::string_view line, Selection selection,
@@ -334,7 +313,7 @@ std::optional<std::string> ByteOrderMark(std::string_view line, std::string_view
                                          std::string_view moves) {
   if (!line.starts_with(kByteOrderMark)) return std::nullopt;
   return "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), which " +
-         std::string(moves) + "; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' " + std::string(file);
+         std::string(moves) + "; " + tool_hints::ByteOrderMarkRemoval(file);
 }
 
 std::string LeftOutNote(std::string_view line, Selection selection) {

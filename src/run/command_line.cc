@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/tool_hints.h"
 #include "run/run.h"
 
 namespace pelmar {
@@ -19,8 +20,12 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when the display file is complete, 1 after a failure, which the\n"
     "report on standard output names.\n"
     "\n"
-    "pelmar-check tells which boards a run lists and why it leaves others out.\n"
-    "The manual: man pelmar (and man pelmar-check, man pelmar-view).\n";
+    "pelmar-check tells which boards a run lists and why it leaves others out.\n";
+
+std::string Usage() {
+  return std::string(kUsage) +
+         "The manual: " + tool_hints::Manual({"pelmar", "pelmar-check", "pelmar-view"}) + ".\n";
+}
 
 }  // namespace
 
@@ -30,7 +35,7 @@ std::string VersionText(std::string_view program) {
 
 int PelmarMain(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-    const std::string text = args[0] == "--help" ? std::string(kUsage) : VersionText("pelmar");
+    const std::string text = args[0] == "--help" ? Usage() : VersionText("pelmar");
     return WriteAll(STDOUT_FILENO, text) ? 0 : 1;
   }
   return Run();

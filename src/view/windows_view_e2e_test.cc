@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/boards.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar {
@@ -317,6 +318,77 @@ TEST(WindowsCheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
       << check.output;
   EXPECT_NE(check.output.find("SUPPORT.BBS, which a run replaces)"), std::string::npos)
       << check.output;
+}
+
+// What the programs tell a sysop to run or read names Windows' own tools and README.txt,
+// never iconv, sed or a manual page; a file saved by Notepad as "Unicode" is named so.
+TEST(WindowsCheckTest, HintsNameTheToolsOfWindows) {
+  const std::string config = "BOARDS.LST\r\nSUPPORT\r\n0\r\n";
+  std::string notepad_unicode = "\xFF\xFE";
+  for (const char c : config) notepad_unicode += std::string{c, '\0'};
+  const std::string board =
+      testing::BoardListLine("Gotham Relay", "0012", "212-555-0145", "*", "9600") + "\r\n";
+  const struct {
+    const char* label;
+    const char* program;
+    std::vector<std::string> args;
+    std::string config;
+    std::string boards;
+    std::string hint;  // in standard output
+  } cases[] = {
+      {"PELMAR.CFG saved as Unicode",
+       "pelmar-check.exe",
+       {},
+       notepad_unicode,
+       board,
+       "PELMAR.CFG:1: warning: the file is UTF-16 text (it starts with the bytes FF FE), not "
+       "code page 437: a run drops its NUL bytes, takes the first two bytes as two characters of "
+       "line 1 and reads each letter beyond ASCII as other characters; save it again in Notepad "
+       "with the encoding \"ANSI\" (for letters beyond ASCII, convert it in PowerShell with "
+       "Get-Content and Set-Content -Encoding OEM, as README.txt shows)\n"},
+      {"UTF-8 in the board list",
+       "pelmar-check.exe",
+       {},
+       config,
+       "Caf\xC3\xA9" + board.substr(4),
+       "is UTF-8: pelmar and the host take text as code page 437, where it is 2 characters, "
+       "\"\xE2\x94\x9C\xE2\x8C\x90\"; PowerShell's Get-Content -Encoding UTF8 and Set-Content "
+       "-Encoding OEM convert the file (README.txt shows how)\n"},
+      {"a byte-order mark in the board list",
+       "pelmar-check.exe",
+       {},
+       config,
+       "\xEF\xBB\xBF" + board,
+       "which moves every column of line 1 three to the right; remove it: save the file again "
+       "in Notepad with the encoding \"ANSI\" (for letters beyond ASCII, convert it in PowerShell "
+       "as README.txt shows)\n"},
+      {"pelmar-check's help",
+       "pelmar-check.exe",
+       {"--help"},
+       config,
+       board,
+       "The manual: README.txt, in the zip the programs came in.\n"},
+      {"pelmar's help",
+       "pelmar.exe",
+       {"--help"},
+       config,
+       board,
+       "The manual: README.txt, in the zip the programs came in.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("PELMAR.CFG", c.config);
+    WriteFile("BOARDS.LST", c.boards);
+
+    const testing::RunResult run = RunCommandLine(c.program, c.args);
+
+    EXPECT_NE(run.output.find(c.hint), std::string::npos) << run.output;
+    for (const char* posix : {"iconv", "sed ", "man "}) {
+      EXPECT_EQ(run.output.find(posix), std::string::npos) << posix << " in " << run.output;
+      EXPECT_EQ(run.errors.find(posix), std::string::npos) << posix << " in " << run.errors;
+    }
+  }
 }
 
 }  // namespace
