@@ -23,7 +23,7 @@ runs='
 0 pelmar-view --png pages SUPPORT.BBS
 '
 
-for tool in dpkg-deb dpkg-shlibdeps file lintian readelf; do
+for tool in dpkg-deb dpkg-shlibdeps file ldd lintian readelf; do
   command -v "$tool" >/dev/null 2>&1 || {
     echo "package: skipped: $tool is missing (make test installs it: tools/setup.sh packaging)"
     exit 77
@@ -182,22 +182,36 @@ else
   echo "package: systemd-analyze is missing, so the units are not verified (tools/setup.sh packaging installs systemd)"
 fi
 
-# The programs: stripped, and every library they need is a dependency.
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The programs: stripped, and every library they need is a dependency. A library is the
+# file the loader resolves its name to (ldd), and its package the one that holds that file:
+# a machine may hold other libraries of the same name (a cross compiler's, a 32-bit one).
 for program in $programs; do
   file=$root/usr/bin/$program
   [ -f "$file" ] || continue
   readelf -S "$file" | grep -Eq '\.(symtab|comment)( |$)' && fail "$program is not stripped"
+  # What the loader resolves each name to, for a program of this machine's own; an ARM
+  # build's programs are looked up in its sysroot's list of owners instead.
+  loaded=
+  if [ -z "$sysroot" ] && ! loaded=$(ldd "$file" 2>&1); then
+    fail "ldd cannot list what $program loads: $loaded"
+    continue
+  fi
   for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     if [ -n "$sysroot" ]; then
       owner=$(awk -v file="/$library" 'substr($2, length($2) - length(file) + 1) == file {
         print $1; exit }' "$sysroot/DEBIAN/owners")
+      [ -n "$owner" ] || { fail "$program needs $library, which no package holds"; continue; }
     else
-      # In the machine's own library folder: a cross compiler's copy for another
-      # architecture has the same name.
-      owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+      path=$(echo "$loaded" | awk -v name="$library" '$1 == name && $2 == "=>" && $3 ~ /^\// { print $3; exit }')
+      [ -n "$path" ] || { fail "$program needs $library, which the loader does not find"; continue; }
+      # With /lib a link to /usr/lib, dpkg may know the file under the other of its two paths.
+      owner=
+      for known in "$path" "$(readlink -f "$path")" "/usr$path" "${path#/usr}"; do
+        owner=$(dpkg -S "$known" 2>/dev/null | head -n 1 | cut -d: -f1)
+        [ -n "$owner" ] && break
+      done
+      [ -n "$owner" ] || { fail "$program needs $path, which no package holds"; continue; }
     fi
-    [ -n "$owner" ] || { fail "$program needs $library, which no package holds"; continue; }
     echo ", $depends," | grep -q ", $owner[ ,]" ||
       fail "$program needs $library of $owner, which Depends ($depends) leaves out"
   done
