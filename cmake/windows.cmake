@@ -92,6 +92,15 @@ if(PELMAR_WINE)
                        PROPERTIES TIMEOUT 120)
 endif()
 
+# The programs on a console: wine on a pseudo-terminal (a tmux pane) gives them one.
+if(PELMAR_WINE)
+  add_test(NAME windows.Console
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${PELMAR_WINE_PREFIX} WINEDEBUG=-all
+            sh ${CMAKE_SOURCE_DIR}/tools/windows_console_test.sh ${PELMAR_WINE}
+            $<TARGET_FILE_DIR:pelmar> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(windows.Console PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()
+
 # The Windows zip made of this tree (tools/package_windows.sh) holds what it should, and
 # its programs, unzipped, run the example under wine.
 if(PELMAR_WINE)

@@ -13,7 +13,7 @@
 #   windows    make windows, make package-windows and the Windows tests: the mingw-w64
 #              cross compiler (-posix threads), wine to run the tests, the GoogleTest
 #              sources to build them, mawk for the pipeline the large run is compared with,
-#              zip for the Windows zip and unzip for its test
+#              zip for the Windows zip and unzip for its test, tmux for a console under wine
 #   arm64      make arm64, make package-arm64 and the arm64 tests: the cross compiler, qemu-user
 #              to run the tests, the GoogleTest sources to build them, mawk for the pipeline
 #              the large run is compared with (the sysroot of the target's libraries is
@@ -34,7 +34,7 @@ group_packages() {
     packaging) echo dpkg-dev file lintian systemd ;;
     bench) echo mawk ;;
     lint) echo clang-tidy ;;
-    windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk zip unzip ;;
+    windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk zip unzip tmux ;;
     arm64) echo g++-aarch64-linux-gnu qemu-user-static googletest mawk ;;
     armhf) echo g++-arm-linux-gnueabihf qemu-user-static googletest mawk ;;
     *)

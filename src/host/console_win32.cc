@@ -4,6 +4,7 @@
 // The Windows headers name the A or W call so; here it is this program's own.
 #undef WriteConsole
 
+#include <atomic>
 #include <string>
 
 #include "host/console.h"
@@ -82,6 +83,24 @@ void ShowTitle() {
   WriteConsole(screen);
 }
 
+namespace {
+
+// Set by a Ctrl-C or Ctrl-Break that reaches the program as a signal while it waits for a
+// key (a console that does not pass it on as a key, a terminal under wine): it ends the
+// wait as a key does, instead of the program.
+std::atomic<bool> broken_off{false};
+
+BOOL WINAPI TakeBreakAsKey(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  broken_off.store(true);
+  return TRUE;
+}
+
+// How often the wait looks whether a break came.
+constexpr DWORD kBreakLookMs = 50;
+
+}  // namespace
+
 void WaitForKeyAfterFailure() {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -92,15 +111,19 @@ void WaitForKeyAfterFailure() {
   // Without processed input, Ctrl-C is a key like any other; the mode is put back.
   SetConsoleMode(in, in_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
                                                    ENABLE_ECHO_INPUT));
+  SetConsoleCtrlHandler(TakeBreakAsKey, TRUE);
   // A short pause, so that a key still bouncing from before is thrown away too.
   Sleep(200);
   FlushConsoleInputBuffer(in);
-  for (;;) {
+  broken_off.store(false);
+  while (!broken_off.load()) {
+    if (WaitForSingleObject(in, kBreakLookMs) != WAIT_OBJECT_0) continue;
     INPUT_RECORD record;
     DWORD got = 0;
     if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
   }
+  SetConsoleCtrlHandler(TakeBreakAsKey, FALSE);
   SetConsoleMode(in, in_mode);
   WriteConsole(kLineEnd);
 }
