@@ -9,7 +9,8 @@
 #   packaging  make package: dpkg-dev, file (for the dependencies), lintian, systemd (for
 #              systemd-analyze verify of the package's units)
 #   bench      make bench: mawk
-#   lint       make lint: clang-tidy
+#   lint       make lint: clang-tidy, and the mingw-w64 cross compiler and the GoogleTest
+#              sources for the Windows sources' compile commands
 #   windows    make windows, make package-windows and the Windows tests: the mingw-w64
 #              cross compiler (-posix threads), wine to run the tests, the GoogleTest
 #              sources to build them, mawk for the pipeline the large run is compared with,
@@ -33,7 +34,7 @@ group_packages() {
     fuzzing) echo clang "$(fuzzer_runtime)" ;;
     packaging) echo dpkg-dev file lintian systemd ;;
     bench) echo mawk ;;
-    lint) echo clang-tidy ;;
+    lint) echo clang-tidy g++-mingw-w64-x86-64-posix googletest ;;
     windows) echo g++-mingw-w64-x86-64-posix wine64 googletest mawk zip unzip tmux ;;
     arm64) echo g++-aarch64-linux-gnu qemu-user-static googletest mawk ;;
     armhf) echo g++-arm-linux-gnueabihf qemu-user-static googletest mawk ;;

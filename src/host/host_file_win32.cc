@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -131,8 +132,9 @@ int LastError() { return static_cast<int>(GetLastError()); }
   ThrowHostError(error_number, role, op);
 }
 
-HANDLE Native(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
-HostHandle Neutral(HANDLE handle) { return reinterpret_cast<HostHandle>(handle); }
+// A HANDLE is kept above the seam as the integer of its bits.
+HANDLE Native(HostHandle handle) { return std::bit_cast<HANDLE>(handle); }
+HostHandle Neutral(HANDLE handle) { return std::bit_cast<HostHandle>(handle); }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -156,7 +158,7 @@ std::string HostNarrow(std::wstring_view name) {
 }
 
 std::wstring LongPath(const std::string& path) {
-  const std::wstring wide = HostWide(path);
+  std::wstring wide = HostWide(path);
   if (wide.starts_with(L"\\\\?\\")) return wide;
   if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
   return L"\\\\?\\" + wide;

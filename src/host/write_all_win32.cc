@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 
@@ -16,7 +17,7 @@ namespace {
 HANDLE HandleOf(int fd) {
   if (fd == 1) return GetStdHandle(STD_OUTPUT_HANDLE);
   if (fd == 2) return GetStdHandle(STD_ERROR_HANDLE);
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return std::bit_cast<HANDLE>(_get_osfhandle(fd));
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ bool WriteAll(int fd, std::string_view bytes) {
     errno = EBADF;
     return false;
   }
-  return WriteAllToHandle(reinterpret_cast<HostHandle>(handle), bytes);
+  return WriteAllToHandle(std::bit_cast<HostHandle>(handle), bytes);
 }
 
 bool WriteAllToHandle(HostHandle handle, std::string_view bytes) {
@@ -36,7 +37,7 @@ bool WriteAllToHandle(HostHandle handle, std::string_view bytes) {
     DWORD put = 0;
     const DWORD size =
         static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(), size, &put, nullptr)) {
+    if (!WriteFile(std::bit_cast<HANDLE>(handle), bytes.data(), size, &put, nullptr)) {
       errno = GetLastError() == ERROR_NO_DATA ? EPIPE : EIO;
       return false;
     }
