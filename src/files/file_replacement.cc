@@ -41,9 +41,6 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
     file_.emplace(std::move(*copy));
     return;
   }
-  // A file of the run's own is refused before it is opened, where the run's own open of it
-  // would refuse the open first (a host with share modes).
-  files.RequireUntouched(there.id, role, FileOp::kOpen);
   // The file's own name is opened first, as for writing, and so reports as it always has: a
   // read-only file, a read-only disk, a file of another user, another program writing it;
   // another program only reading it is no failure (the replace waits for it). It is checked

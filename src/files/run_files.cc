@@ -177,12 +177,8 @@ PathInfo RunFiles::LookAtOutput(std::string_view name, FileRole role, LastLink l
 }
 
 void RunFiles::RequireUntouched(const HostFile& file, FileOp op) const {
-  RequireUntouched(file.Id(), file.role(), op);
-}
-
-void RunFiles::RequireUntouched(const FileId& id, FileRole role, FileOp op) const {
-  if (std::find(touched_.begin(), touched_.end(), id) != touched_.end()) {
-    throw RunError{error_text::kFileAlreadyOpen, {role, op}};
+  if (std::find(touched_.begin(), touched_.end(), file.Id()) != touched_.end()) {
+    throw RunError{error_text::kFileAlreadyOpen, {file.role(), op}};
   }
 }
 

@@ -97,8 +97,6 @@ class RunFiles {
   PathInfo JudgeOutput(const HostLocation& at, FileRole role) const;
   // Throws "File already open" at {role, op} when `file` is one the run has touched.
   void RequireUntouched(const HostFile& file, FileOp op) const;
-  // The same for the file whose identity is `id`, at {role, op}.
-  void RequireUntouched(const FileId& id, FileRole role, FileOp op) const;
   // Counts `file` among the files the run has touched.
   void Remember(const HostFile& file);
   // The host path of the DOS name `name`, each folder listed at most once in the run.
