@@ -1,11 +1,12 @@
 #!/bin/sh
 # Makes the Windows zip of a built Windows tree: OUT_DIR/pelmar-VERSION-win64.zip, holding
 # one folder pelmar-VERSION-win64 with pelmar.exe, pelmar-check.exe, pelmar-view.exe,
-# README.txt and LICENSE.txt (README.md and LICENSE with CR LF line ends, for Notepad) and
-# the example folder as it stands. VERSION is the build's project version. The same
+# README.txt (below), LICENSE.txt (LICENSE) and the example folder as it stands, the text
+# files with CR LF line ends, for Notepad. VERSION is the build's project version. The same
 # sources give the same zip, byte for byte: every entry has one time (below), fixed
 # permissions and no extra fields, in sorted order.
-# Ends with exit code 1, and leaves no zip, when a program or a source file is missing.
+# Ends with exit code 1, and leaves no zip, when a program or a source file is missing, or
+# when README.md lacks a section README.txt takes.
 # Usage: tools/package_windows.sh BUILD_DIR OUT_DIR
 set -u
 build=$1 out=$2
@@ -44,6 +45,46 @@ fi
 TZ=UTC
 export TZ
 
+# README.txt is README.md's sections for Windows, in the order a Windows sysop works:
+# installing, the board's folder, the configuration (the same as on Linux), names on
+# Windows, preparing the board list, the nightly task, a failure with the places and the
+# error texts (the same as on Linux), what differs. Each is marked in README.md by its own
+# pair of comments, <!-- readme.txt: NAME --> and <!-- /readme.txt: NAME -->, which move
+# with it wherever the section goes there; the text is kept once, in README.md.
+readme_sections='windows-intro windows-install windows-folder configuration windows-names
+  windows-preparing windows-nightly windows-failure errors-and-places windows-differences'
+readme_text() {
+  printf 'pelmar %s for Windows\n' "$version"
+  printf 'pelmar %s for Windows\n' "$version" | sed 's/./=/g'
+  echo
+  echo "The part of pelmar's README that a Windows sysop needs: how to install the programs,"
+  echo 'set up a board, run them every night and read what a failure says.'
+  for section in $readme_sections; do
+    begin="<!-- readme.txt: $section -->" end="<!-- /readme.txt: $section -->"
+    echo
+    awk -v begin="$begin" -v end="$end" '$0 == begin { on = 1; next } $0 == end { on = 0 } on' \
+      "$source/README.md"
+  done |
+    # Markdown as plain text: a heading underlined (without "on Windows"), code blocks
+    # indented, links as their text, no backticks.
+    awk '
+      /^```/ { code = !code; next }
+      code { print ($0 == "" ? "" : "    " $0); next }
+      /^#+ / {
+        sub(/^#+ /, ""); sub(/ on Windows$/, "")
+        line = $0; gsub(/./, "-", line)
+        print $0; print line; next
+      }
+      {
+        while (match($0, /\[[^]]*\]\([^)]*\)/)) {
+          link = substr($0, RSTART, RLENGTH)
+          sub(/\]\(.*$/, "", link)
+          $0 = substr($0, 1, RSTART - 1) substr(link, 2) substr($0, RSTART + RLENGTH)
+        }
+        gsub(/`/, ""); print
+      }'
+}
+
 stage=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-package-windows-XXXXXX") || exit 1
 trap 'rm -rf "$stage"' EXIT
 top=$stage/$name
@@ -52,10 +93,18 @@ for program in $programs; do
   cp "$build/$program" "$top/" || exit 1
 done
 cp "$source"/example/* "$top/example/" || exit 1
-# Every line ends in CR LF, whether the source's ended in LF or already in CR LF.
-for pair in README.md:README.txt LICENSE:LICENSE.txt; do
-  awk '{ sub(/\r$/, ""); printf "%s\r\n", $0 }' "$source/${pair%%:*}" >"$top/${pair#*:}" || exit 1
+for section in $readme_sections; do
+  for marker in "<!-- readme.txt: $section -->" "<!-- /readme.txt: $section -->"; do
+    [ "$(grep -cxF "$marker" "$source/README.md")" = 1 ] ||
+      fail "README.md does not hold the line \"$marker\" once, which marks a section of README.txt"
+  done
 done
+
+# Every line ends in CR LF, whether the source's ended in LF or already in CR LF.
+crlf() { awk '{ sub(/\r$/, ""); printf "%s\r\n", $0 }'; }
+readme_text >"$stage/README.txt" || exit 1
+crlf <"$stage/README.txt" >"$top/README.txt" || exit 1
+crlf <"$source/LICENSE" >"$top/LICENSE.txt" || exit 1
 
 # Modes and times as fixed values, so that neither the umask nor the day of the build shows.
 (cd "$stage" && find "$name" -type d -exec chmod 755 {} + && find "$name" -type f -exec chmod 644 {} + &&

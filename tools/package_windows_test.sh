@@ -1,7 +1,9 @@
 #!/bin/sh
 # Makes the Windows zip of a built Windows tree (tools/package_windows.sh) in a temporary
 # folder and checks it: exactly the entries it should hold, README.txt and LICENSE.txt in
-# CR LF and otherwise the sources, the programs and the example as built and as they stand,
+# CR LF, LICENSE.txt the licence and README.txt README.md's parts for Windows, in their
+# order, as plain text (and no zip when README.md does not mark one), the programs and the
+# example as built and as they stand,
 # no DLL of the cross compiler's own needed, the programs stripped, without a link time
 # stamp and with their version resource, the same zip again under another time zone and
 # umask, and no zip when a program is missing. (Two clones giving the same zip is
@@ -66,24 +68,74 @@ $(cat "$tmp/diff")"
 unzip -q "$zip" -d "$tmp/unzipped" || fail "unzip failed"
 top=$tmp/unzipped/$name
 
-# README.txt and LICENSE.txt: CR LF at the end of every line, no CR or LF alone anywhere,
-# and the source's text once the CRs are taken out.
-for pair in README.md:README.txt LICENSE:LICENSE.txt; do
-  from=$source/${pair%%:*} to=$top/${pair#*:}
+# README.txt and LICENSE.txt: CR LF at the end of every line, no CR or LF alone anywhere.
+for text in README.txt LICENSE.txt; do
+  to=$top/$text
   [ -f "$to" ] || continue
   lines=$(tr -cd '\n' <"$to" | wc -c)
   crs=$(tr -cd '\r' <"$to" | wc -c)
   pairs=$(awk '/\r$/ { n++ } END { print n + 0 }' "$to")
   if [ "$lines" -eq 0 ] || [ "$pairs" -ne "$lines" ] || [ "$crs" -ne "$lines" ]; then
-    fail "${pair#*:}: $lines LF, $crs CR, $pairs CR LF: not CR LF throughout"
+    fail "$text: $lines LF, $crs CR, $pairs CR LF: not CR LF throughout"
   fi
-  [ "$(tail -c 2 "$to" | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
-    fail "${pair#*:} does not end with CR LF"
-  tr -d '\r' <"$to" >"$tmp/text"
-  tr -d '\r' <"$from" >"$tmp/text.expected"
-  cmp -s "$tmp/text" "$tmp/text.expected" ||
-    fail "${pair#*:} is not ${pair%%:*} apart from the line ends: $(diff "$tmp/text.expected" "$tmp/text" | head)"
+  [ "$(tail -c 2 "$to" | od -An -tx1 | tr -d ' \n')" = 0d0a ] || fail "$text does not end with CR LF"
 done
+# LICENSE.txt is the licence; README.txt the Windows document: its title first, then its
+# parts in the order a Windows sysop needs them, plain text without Markdown, nothing that
+# only Linux has, and the tables of places and error texts that README.md gives every host.
+tr -d '\r' <"$top/LICENSE.txt" >"$tmp/licence"
+tr -d '\r' <"$source/LICENSE" >"$tmp/licence.expected"
+cmp -s "$tmp/licence" "$tmp/licence.expected" || fail "LICENSE.txt is not LICENSE apart from the line ends"
+tr -d '\r' <"$top/README.txt" >"$tmp/readme"
+[ "$(sed -n 1p "$tmp/readme")" = "pelmar $version for Windows" ] ||
+  fail "README.txt starts with '$(sed -n 1p "$tmp/readme")', not 'pelmar $version for Windows'"
+awk 'NR > 1 && /^-+$/ && length($0) == length(last) { print last } { last = $0 }' "$tmp/readme" \
+  >"$tmp/headings"
+cat >"$tmp/headings.expected" <<'HEADINGS'
+Installing
+The board's folder
+Setting it up
+PELMAR.CFG
+The board list
+Text files
+File names
+Drive letters, shares and short names in PELMAR.CFG
+Preparing the board list
+Running it every night
+When a run fails
+The places and the error texts
+What differs from Linux
+HEADINGS
+diff "$tmp/headings.expected" "$tmp/headings" >"$tmp/diff" ||
+  fail "README.txt's parts are not those for Windows, in their order (< expected, > README.txt):
+$(cat "$tmp/diff")"
+for linux in '```' '](#' '`' 'iconv -f' 'sed -i' 'man pelmar' 'crontab' 'systemctl' 'apt-get' \
+  'make install' 'journalctl'; do
+  grep -qF -- "$linux" "$tmp/readme" && fail "README.txt holds '$linux': $(grep -nF -- "$linux" "$tmp/readme" | head -n 3)"
+done
+for table in '| File | | Operation | |' '| Text | What causes it |' '| Line | Content |' '| Columns | Field |'; do
+  rows=$(awk -v header="$table" '$0 == header { on = 1; next } on && !/^\|/ { exit } on' "$source/README.md" |
+    tr -d '`')
+  [ -n "$rows" ] || fail "README.md has no table '$table'"
+  echo "$rows" | while IFS= read -r row; do
+    grep -qxF -- "$row" "$tmp/readme" || echo "$row"
+  done >"$tmp/missing"
+  [ -s "$tmp/missing" ] && fail "README.txt lacks rows of README.md's table '$table': $(head -n 3 "$tmp/missing")"
+done
+
+# A README.md that does not mark a section of README.txt gives no zip, and a line that
+# names the section.
+mkdir -p "$tmp/unmarked/tools" "$tmp/unmarked/example"
+cp "$source/tools/package_windows.sh" "$tmp/unmarked/tools/"
+cp "$source/LICENSE" "$tmp/unmarked/"
+cp "$source"/example/* "$tmp/unmarked/example/"
+grep -vxF '<!-- /readme.txt: windows-nightly -->' "$source/README.md" >"$tmp/unmarked/README.md"
+sh "$tmp/unmarked/tools/package_windows.sh" "$build" "$tmp/unmarked/out" >"$tmp/unmarked.log" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "with a section unmarked the packaging ends with $status, not 1"
+grep -qF 'README.md does not hold the line "<!-- /readme.txt: windows-nightly -->" once' \
+  "$tmp/unmarked.log" || fail "with a section unmarked the packaging does not say so: $(cat "$tmp/unmarked.log")"
+[ -e "$tmp/unmarked/out/$name.zip" ] && fail "with a section unmarked a zip is left"
 
 # The programs as built, and the example folder as it stands.
 for program in pelmar.exe pelmar-check.exe pelmar-view.exe; do

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +137,31 @@ TEST(DocsTest, TheManualPageGivesTheReadmesCrontab) {
         << "pelmar(1)'s crontab line is not in the README: " << text;
   }
   EXPECT_GE(found, 2) << "pelmar(1) gives no crontab with its PATH";
+}
+
+// README.txt of the Windows zip is made of README.md's sections that tools/package_windows.sh
+// names: each is marked in README.md once, its start before its end, so that moving a
+// section there moves its markers with it and leaves the zip whole.
+TEST(DocsTest, TheSectionsOfTheWindowsReadmeAreMarkedOnce) {
+  const std::string readme = Source("README.md");
+  const std::string script = Source("tools/package_windows.sh");
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(script, list, std::regex("readme_sections='([^']*)'")))
+      << "tools/package_windows.sh names no sections";
+  std::vector<std::string> sections;
+  std::istringstream words(list[1].str());
+  for (std::string word; words >> word;) sections.push_back(word);
+  ASSERT_GE(sections.size(), 5u);
+  const std::vector<std::string> lines = Lines(readme);
+  for (const std::string& section : sections) {
+    const std::string begin = "<!-- readme.txt: " + section + " -->";
+    const std::string end = "<!-- /readme.txt: " + section + " -->";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), begin), 1) << begin;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), end), 1) << end;
+    EXPECT_LT(std::find(lines.begin(), lines.end(), begin) - lines.begin(),
+              std::find(lines.begin(), lines.end(), end) - lines.begin())
+        << section << " ends before it starts";
+  }
 }
 
 }  // namespace

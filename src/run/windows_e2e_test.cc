@@ -233,6 +233,28 @@ TEST(WindowsRunTest, CodePage437NamesAreTheirUnicodeNames) {
             (std::vector<std::wstring>{L"B\u00fcRO.BBS", L"LISTE\u00dc.LST", L"PELMAR.CFG"}));
 }
 
+// A folder whose name is longer than 8.3 or holds a blank is reached by its short name, as
+// the volume gives it (dir /x lists it), for the board list and the display file alike.
+TEST(WindowsRunTest, ShortNamesReachLongNamedFolders) {
+  ScopedTempDir dir;
+  const std::wstring folder = L"Board Lists Folder";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t short_name[MAX_PATH];
+  const DWORD length = GetShortPathNameW(folder.c_str(), short_name, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || std::wstring(short_name) == folder) {
+    GTEST_SKIP() << "this volume gives no short names";
+  }
+  const std::string folder_short = std::filesystem::path(short_name).string();
+  WriteFile("Board Lists Folder\\BOARDS.LST", ExampleBoards());
+  WriteFile("PELMAR.CFG", ExampleConfig(folder_short + "\\BOARDS.LST", folder_short + "\\SUPPORT"));
+
+  const testing::RunResult run = RunPelmar();
+
+  EXPECT_EQ(run.exit_code, 0) << folder_short << ": " << run.output;
+  EXPECT_EQ(ReadFile("Board Lists Folder\\SUPPORT.BBS"), ExampleDisplayFile());
+  EXPECT_EQ(ListFiles(), (std::vector<std::string>{"Board Lists Folder", "PELMAR.CFG"}));
+}
+
 // Holds `name` open in this process, another than the run's, with `share`, for `seconds`
 // (or until the end of the scope when 0).
 class Holder {
