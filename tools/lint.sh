@@ -23,7 +23,10 @@ PY
 # target, and the C++ library and Windows headers from the cross compiler's own search list
 # (clang finds no C++ library in a gcc folder named like 12-posix by itself).
 windows_build=$build/windows
-cmake -S . -B "$windows_build" -G Ninja --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug \
+# The toolchain is a folder's first configuration's alone (CMake warns of it given again).
+toolchain=()
+[ -f "$windows_build/CMakeCache.txt" ] || toolchain=(--toolchain cmake/mingw-w64.cmake)
+cmake -S . -B "$windows_build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DBUILD_TESTING=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 windows_args=(-extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-nostdinc++)
 while read -r folder; do
