@@ -30,29 +30,40 @@ WorkerPool::~WorkerPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-void WorkerPool::StartHelpers() {
-  started_ = true;
+void WorkerPool::StartHelpers(std::size_t wanted) {
   helpers_.reserve(threads_ - 1);
-  for (std::size_t t = 1; t < threads_; ++t) {
+  // A new helper waits for the next round: the ones before it are over.
+  const std::uint32_t seen = rounds_.load(std::memory_order_relaxed);
+  while (helpers_.size() + 1 < wanted) {
     try {
-      helpers_.emplace_back(&WorkerPool::Serve, this);
+      helpers_.emplace_back(&WorkerPool::Serve, this, helpers_.size() + 1, seen);
     } catch (const std::system_error&) {
-      break;  // the threads started so far, and the caller's, share the work
+      // The threads started so far, and the caller's, share the work.
+      start_failed_ = true;
+      threads_ = helpers_.size() + 1;
+      return;
     }
   }
-  threads_ = helpers_.size() + 1;
 }
 
-void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work,
+                     std::size_t threads) {
   assert(count <= 0xffffffff);
   if (count == 0) return;
-  if (!started_ && threads_ > 1 && count > 1) StartHelpers();
+  const std::size_t wanted = std::max<std::size_t>(1, std::min({threads, threads_, count}));
+  if (wanted > helpers_.size() + 1 && !start_failed_) StartHelpers(wanted);
+  const std::size_t round_threads = std::min(wanted, helpers_.size() + 1);
+  // A helper still in Take() after the round before would go on to this one's calls,
+  // whatever the round's share of the threads: the round waits until none is. A helper
+  // that enters Take() meanwhile finds the new share (see Serve()).
+  round_threads_.store(round_threads, std::memory_order_seq_cst);
+  while (in_take_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   work_ = &work;
   failure_ = nullptr;
   failed_.store(false, std::memory_order_relaxed);
   left_.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
   claims_.store(std::uint64_t{count} << 32, std::memory_order_release);
-  if (!helpers_.empty()) {
+  if (round_threads > 1) {
     rounds_.fetch_add(1, std::memory_order_release);
     WakeSleepers();
   }
@@ -83,12 +94,15 @@ void WorkerPool::Take() {
   }
 }
 
-void WorkerPool::Serve() {
-  std::uint32_t seen = 0;
+void WorkerPool::Serve(std::size_t index, std::uint32_t seen) {
   for (;;) {
     seen = AwaitChange(rounds_, seen);
     if (closed_.load(std::memory_order_acquire)) return;
-    Take();
+    // Counted in before the share is read: a round that stores its share after this read
+    // waits for the count to fall again (see Run()).
+    in_take_.fetch_add(1, std::memory_order_seq_cst);
+    if (index < round_threads_.load(std::memory_order_seq_cst)) Take();
+    in_take_.fetch_sub(1, std::memory_order_release);
   }
 }
 
