@@ -32,10 +32,7 @@ TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
     std::vector<std::string> writes;  // one Write() each, or EndLine()
   } cases[] = {
       {"short writes, an empty line, a line longer than the buffer",
-       {"A",
-        "\xb3"
-        "B",
-        end, end, long_line, end}},
+       {"A", std::string("\xb3") + "B", end, end, long_line, end}},
       {"a line of three buffers after a short one", {"short", end, three_buffers, end, "last"}},
       {"a line that all but fills the buffer, then more",
        {std::string(LineWriter::kBufferSize - 2, 'f'), end, "after"}},
