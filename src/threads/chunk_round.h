@@ -31,8 +31,8 @@ class ChunkRound {
   void Take(std::size_t count);
   // Fills chunk `i` of the round with `fill` and hands it back: once for each chunk, on any
   // thread. When `fill` throws, the chunk is handed back with what it holds as the last one
-  // the file gets, and the exception is kept for End(); the chunks after it are not filled.
-  // Throws the writer's RunError.
+  // the file gets, and the exception is kept for End(); a chunk after it that is not filled
+  // yet is filled no more. Throws the writer's RunError.
   void Fill(std::size_t i, const std::function<void(OrderedWriter::Chunk&)>& fill);
   // Ends the round, on the thread that took it, once no Fill() runs: throws the exception of
   // the first chunk, in file order, whose fill failed; without one, hands back, empty and

@@ -31,13 +31,14 @@ OrderedWriter::Chunk::~Chunk() { Drop(); }
 
 void OrderedWriter::Chunk::Drop() noexcept {
   if (!memory_) return;
-  std::lock_guard lock(link_->mutex);
-  if (link_->writer == nullptr) {
+  // Released after the lock is, as this may be the last use of the link.
+  const std::shared_ptr<Link> link = std::move(link_);
+  std::lock_guard lock(link->mutex);
+  if (link->writer == nullptr) {
     memory_.reset();
   } else {
-    link_->writer->Return(index_, std::move(memory_), State::kDropped);
+    link->writer->Return(index_, std::move(memory_), State::kDropped);
   }
-  link_.reset();
 }
 
 char* OrderedWriter::Chunk::Extend(std::size_t count) {
