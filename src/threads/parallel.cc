@@ -95,26 +95,32 @@ void WorkerPool::Take() {
 }
 
 void WorkerPool::Serve(std::size_t index, std::uint32_t seen) {
+  bool took = true;
   for (;;) {
-    seen = AwaitChange(rounds_, seen);
+    // A thread that a round left out sleeps at once: the next round is most likely the same
+    // phase's, which leaves it out too.
+    seen = AwaitChange(rounds_, seen, took);
     if (closed_.load(std::memory_order_acquire)) return;
     // Counted in before the share is read: a round that stores its share after this read
     // waits for the count to fall again (see Run()).
     in_take_.fetch_add(1, std::memory_order_seq_cst);
-    if (index < round_threads_.load(std::memory_order_seq_cst)) Take();
+    took = index < round_threads_.load(std::memory_order_seq_cst);
+    if (took) Take();
     in_take_.fetch_sub(1, std::memory_order_release);
   }
 }
 
-std::uint32_t WorkerPool::AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
+std::uint32_t WorkerPool::AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old,
+                                      bool look_first) {
   const auto give_up = std::chrono::steady_clock::now() + kLookFor;
-  do {
+  while (look_first) {
     for (int look = 0; look < 64; ++look) {
       const std::uint32_t now = value.load(std::memory_order_acquire);
       if (now != old) return now;
     }
     std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < give_up);
+    if (std::chrono::steady_clock::now() >= give_up) break;
+  }
   // The change is looked for under the lock that WakeSleepers() takes after making it, so
   // that it cannot come between the last look and the sleep.
   std::unique_lock lock(mutex_);

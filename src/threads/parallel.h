@@ -53,8 +53,10 @@ class WorkerPool {
   void Serve(std::size_t index, std::uint32_t seen);
   // Makes the calls of the round that nobody has taken yet.
   void Take();
-  // Waits until `value` is no longer `old`, and returns what it is then.
-  std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old);
+  // Waits until `value` is no longer `old`, and returns what it is then; looks for the
+  // change for a while before it sleeps, with `look_first`.
+  std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old,
+                            bool look_first = true);
   // Wakes the threads asleep in AwaitChange(), after a value they may wait on has changed.
   void WakeSleepers();
 
