@@ -113,7 +113,7 @@ ChildProgram::ChildProgram(const std::string& binary, const ProgramSetup& setup)
   pid_ = fork();
   if (pid_ == 0) {
     if (terminal) {
-      // A session of its own, whose controlling terminal the new one is, as at a login.
+      // The new terminal becomes its controlling terminal, as at a login (setsid(2)).
       setsid();
       if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
     }

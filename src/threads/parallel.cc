@@ -32,7 +32,7 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::StartHelpers(std::size_t wanted) {
   helpers_.reserve(threads_ - 1);
-  // A new helper waits for the next round: the ones before it are over.
+  // A new thread waits for the next round: the ones before it are over.
   const std::uint32_t seen = rounds_.load(std::memory_order_relaxed);
   while (helpers_.size() + 1 < wanted) {
     try {
@@ -53,8 +53,8 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
   const std::size_t wanted = std::max<std::size_t>(1, std::min({threads, threads_, count}));
   if (wanted > helpers_.size() + 1 && !start_failed_) StartHelpers(wanted);
   const std::size_t round_threads = std::min(wanted, helpers_.size() + 1);
-  // A helper still in Take() after the round before would go on to this one's calls,
-  // whatever the round's share of the threads: the round waits until none is. A helper
+  // A pool thread still in Take() after the round before would go on to this one's calls,
+  // whatever the round's share of the threads: the round waits until none is. A thread
   // that enters Take() meanwhile finds the new share (see Serve()).
   round_threads_.store(round_threads, std::memory_order_seq_cst);
   while (in_take_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();

@@ -47,9 +47,9 @@ class WorkerPool {
            std::size_t threads = kEveryThread);
 
  private:
-  // Starts helpers until `wanted` threads, the caller's among them, may take calls.
+  // Starts threads until `wanted` of them, the caller's among them, may take calls.
   void StartHelpers(std::size_t wanted);
-  // The loop of helper `index` (from 1; the caller is 0), which has seen round `seen`.
+  // The loop of pool thread `index` (from 1; the caller is 0), which has seen round `seen`.
   void Serve(std::size_t index, std::uint32_t seen);
   // Makes the calls of the round that nobody has taken yet.
   void Take();
@@ -61,7 +61,7 @@ class WorkerPool {
   void WakeSleepers();
 
   std::size_t threads_;
-  bool start_failed_ = false;  // a helper could not be started: no more are tried
+  bool start_failed_ = false;  // a thread could not be started: no more are tried
   std::vector<std::thread> helpers_;
   const std::function<void(std::size_t)>* work_ = nullptr;
   // The number of calls of the round (high half) and the next call to take (low half) in
@@ -71,7 +71,7 @@ class WorkerPool {
   std::atomic<std::uint32_t> left_{0};  // calls of the round that have not returned
   std::atomic<std::uint32_t> rounds_{0};
   std::atomic<std::size_t> round_threads_{1};  // the threads the round is for
-  std::atomic<std::uint32_t> in_take_{0};      // helpers that may be in Take()
+  std::atomic<std::uint32_t> in_take_{0};      // pool threads that may be in Take()
   std::atomic<bool> failed_{false};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;
