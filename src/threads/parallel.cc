@@ -53,14 +53,11 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
   const std::size_t wanted = std::max<std::size_t>(1, std::min({threads, threads_, count}));
   if (wanted > helpers_.size() + 1 && !start_failed_) StartHelpers(wanted);
   const std::size_t round_threads = std::min(wanted, helpers_.size() + 1);
-  // A pool thread still in Take() after the round before would go on to this one's calls,
-  // whatever the round's share of the threads: the round waits until none is. A thread
-  // that enters Take() meanwhile finds the new share (see Serve()).
-  round_threads_.store(round_threads, std::memory_order_seq_cst);
-  while (in_take_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   work_ = &work;
   failure_ = nullptr;
   failed_.store(false, std::memory_order_relaxed);
+  // Published with the round: a thread reads it once it sees the round (see Serve()).
+  round_threads_.store(round_threads, std::memory_order_relaxed);
   left_.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
   claims_.store(std::uint64_t{count} << 32, std::memory_order_release);
   if (round_threads > 1) {
@@ -101,12 +98,8 @@ void WorkerPool::Serve(std::size_t index, std::uint32_t seen) {
     // phase's, which leaves it out too.
     seen = AwaitChange(rounds_, seen, took);
     if (closed_.load(std::memory_order_acquire)) return;
-    // Counted in before the share is read: a round that stores its share after this read
-    // waits for the count to fall again (see Run()).
-    in_take_.fetch_add(1, std::memory_order_seq_cst);
-    took = index < round_threads_.load(std::memory_order_seq_cst);
+    took = index < round_threads_.load(std::memory_order_relaxed);
     if (took) Take();
-    in_take_.fetch_sub(1, std::memory_order_release);
   }
 }
 

@@ -39,10 +39,11 @@ class WorkerPool {
 
   // One round: calls `work(i)` for every i in [0, count), each once, every thread taking
   // the next i that nobody has taken, and returns when all calls have returned. The round
-  // is for `threads` of the pool's threads at most (the caller's among them, at least it):
-  // the others take none of its calls, and a round for one starts no thread. When a call
-  // throws, no further call begins, and the first exception is thrown here. Called by one
-  // thread, never from inside a round.
+  // is for `threads` of the pool's threads at most (the caller's among them, at least it),
+  // so that a small input starts no thread: the others do not begin on its calls, though
+  // one still finishing the calls of the round before may go on to some of this one's
+  // (any thread may make any call). When a call throws, no further call begins, and the
+  // first exception is thrown here. Called by one thread, never from inside a round.
   void Run(std::size_t count, const std::function<void(std::size_t)>& work,
            std::size_t threads = kEveryThread);
 
@@ -71,7 +72,6 @@ class WorkerPool {
   std::atomic<std::uint32_t> left_{0};  // calls of the round that have not returned
   std::atomic<std::uint32_t> rounds_{0};
   std::atomic<std::size_t> round_threads_{1};  // the threads the round is for
-  std::atomic<std::uint32_t> in_take_{0};      // pool threads that may be in Take()
   std::atomic<bool> failed_{false};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;
