@@ -20,11 +20,12 @@
 #include <memory>
 
 #include "display/pagination.h"
+#include "select/select.h"
+#include "sort/sort_step.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
-#include "threads/parallel.h"
 
 namespace {
 
@@ -32,14 +33,13 @@ namespace {
 // read in parts of a segment, OUTPLM.BAK in the sort's blocks, OUTPLM.DAT by a line
 // reader; text files are written by a line writer; the staging file is written in blocks
 // of records and read in the pages that one thread makes at a time, at their positions.
-constexpr pelmar::ParallelSizes kSizes;
-constexpr std::size_t kListReadBlock = kSizes.read_part;
-constexpr std::size_t kWorkReadBlock = kSizes.sort_read_block;
+constexpr std::size_t kListReadBlock = pelmar::SelectSizes{}.read_part;
+constexpr std::size_t kWorkReadBlock = pelmar::SortSizes{}.read_block;
 constexpr std::size_t kTextReadBlock = pelmar::LineReader::kBufferSize;
 constexpr std::size_t kTextWriteBlock = pelmar::LineWriter::kBufferSize;
 constexpr std::size_t kRecordWriteBlock = pelmar::kRecordWriteBlock * pelmar::kRecordSize;
 constexpr std::size_t kRecordReadBlock =
-    kSizes.pages_per_task * pelmar::kRowsPerPage * pelmar::kRecordSize;
+    pelmar::PageSizes{}.pages_per_task * pelmar::kRowsPerPage * pelmar::kRecordSize;
 static_assert(kRecordReadBlock <= kRecordWriteBlock, "one record buffer serves both");
 static_assert(kListReadBlock <= kWorkReadBlock && kTextReadBlock <= kWorkReadBlock,
               "one read buffer serves the text files");

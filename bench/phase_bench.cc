@@ -19,6 +19,7 @@
 #include "stage/stage.h"
 #include "testing/scratch.h"
 #include "text/line_reader.h"
+#include "threads/parallel.h"
 
 namespace pelmar::bench {
 namespace {
@@ -108,8 +109,10 @@ void BM_SelectBoards(benchmark::State& state) {
   std::vector<std::string> lines = BoardLines(static_cast<std::uint64_t>(state.range(0)));
   WriteBytes(std::string(kBoardListName), DosText(lines));
   for (auto _ : state) {
+    // A pool of a run's own, whose threads start as the phase first needs them.
     RunFiles files;
-    SelectBoards(files, kBoardListName, kAllAreasList);
+    WorkerPool pool(WorkerCount());
+    SelectBoards(files, kBoardListName, kAllAreasList, pool);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
@@ -128,7 +131,8 @@ void BM_SortWorkFile(benchmark::State& state) {
     RunFiles files;
     testing::WriteScratch(files, kWorkFileName, FileRole::kWorkFile, work_file);
     state.ResumeTiming();
-    SortWorkFile(files);
+    WorkerPool pool(WorkerCount());
+    SortWorkFile(files, pool);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
 }
@@ -195,7 +199,8 @@ void BM_WriteDisplayFile(benchmark::State& state) {
     testing::WriteScratch(files, kSortedFileName, FileRole::kSortedFile, sorted_file);
     StageBoards(files);
     state.ResumeTiming();
-    WriteDisplayFile(files, "SUPPORT");
+    WorkerPool pool(WorkerCount());
+    WriteDisplayFile(files, "SUPPORT", pool);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sort_lines.size()));
 }

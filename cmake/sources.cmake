@@ -24,6 +24,7 @@ set(PELMAR_CORE_SOURCES
   src/files/file_replacement.cc
   src/threads/parallel.cc
   src/threads/ordered_writer.cc
+  src/threads/chunk_round.cc
   src/text/cp437.cc
   src/text/line_reader.cc
   src/text/line_writer.cc

@@ -31,7 +31,7 @@ std::vector<std::string> ReadInPieces(pelmar::RunFiles& files) {
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> piece_lines(pieces.pieces());
   pieces.Read(
-      file, pool,
+      file, pool, pool.threads(),
       [&](std::size_t p, pelmar::LineReader& piece) {
         piece_lines[p].clear();
         while (!piece.AtEnd()) piece_lines[p].emplace_back(piece.ReadLine());

@@ -28,14 +28,11 @@ namespace {
 constexpr std::string_view kSeparator = "\n--BOARDS--\n";
 // Sizes so small that an input of a few KiB is selected, sorted and paginated on three
 // threads, in many segments, read parts, blocks and rounds of pages.
-constexpr pelmar::ParallelSizes kSmallSizes{.threads = 3,
-                                            .select_bytes = 256,
-                                            .select_segment = 1024,
-                                            .read_part = 256,
-                                            .sort_bytes = 256,
-                                            .sort_read_block = 512,
-                                            .sort_write_block = 300,
-                                            .pages_per_task = 1};
+constexpr pelmar::ParallelSizes kSmallSizes{
+    .threads = 3,
+    .select = {.bytes_per_thread = 256, .segment = 1024, .read_part = 256},
+    .sort = {.bytes_per_thread = 256, .read_block = 512, .write_block = 300},
+    .pages = {.pages_per_task = 1}};
 constexpr std::string_view kTitle = " Pelmarosa v1.0  by Orvanel \r\n";
 constexpr std::string_view kModule = " in module PELMAR10 at address ";
 constexpr std::string_view kErrorTexts[] = {

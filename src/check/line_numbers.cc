@@ -1,10 +1,11 @@
 #include "check/line_numbers.h"
 
+#include "text/text_bytes.h"
+
 namespace pelmar::check {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 16;
-constexpr int kEndOfFile = 26;
 
 }  // namespace
 

@@ -8,9 +8,11 @@
 #include "display/display_writer.h"
 #include "display/frame.h"
 #include "host/aligned_buffer.h"
+#include "host/run_error.h"
 #include "stage/record_file.h"
 #include "stage/staging_format.h"
 #include "text/line_writer.h"
+#include "threads/chunk_round.h"
 #include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
@@ -52,9 +54,9 @@ void AppendPage(const PageLines& lines, std::uint64_t page, std::uint64_t pages,
 
 }  // namespace
 
-std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first,
-                                  std::uint64_t end, std::uint64_t pages, std::uint64_t boards,
-                                  char* records, OrderedWriter::Chunk& out) {
+void MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first, std::uint64_t end,
+               std::uint64_t pages, std::uint64_t boards, char* records,
+               OrderedWriter::Chunk& out) {
   std::optional<RunError> failure;
   const std::uint64_t first_board = kRowsPerPage * (first - 1) + 1;
   const std::uint64_t wanted = std::min(boards + 1, kRowsPerPage * (end - 1) + 1) - first_board;
@@ -74,7 +76,7 @@ std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, s
     AppendPage(lines, page, pages, boards, records + before * kRecordSize,
                std::min(kRowsPerPage, got - std::min(got, before)), out);
   }
-  return failure;
+  if (failure) throw *failure;
 }
 
 std::uint64_t PageCount(std::uint64_t boards) { return (boards + kRowsPerPage - 1) / kRowsPerPage; }
@@ -92,9 +94,11 @@ std::string PageNumberLine(std::uint64_t page, std::uint64_t pages) {
 
 // The pages are made in rounds of tasks, each task a run of pages that one thread reads
 // and makes into a chunk of the display file's writer, several at once where the file is
-// large; a round's chunks are handed back in order once it is over, and written by the
-// writer's thread while the next round is made.
-void WriteDisplayFile(RunFiles& files, std::string_view base_name, const ParallelSizes& sizes) {
+// large; each chunk is handed back as soon as it is made, and written by the writer's
+// thread in order while the rest are made. The pages up to a failed read go to the file,
+// none after it.
+void WriteDisplayFile(RunFiles& files, std::string_view base_name, WorkerPool& pool,
+                      const PageSizes& sizes) {
   // The chunks of two rounds are taken ahead of the writing: one being written while the
   // other is made.
   DisplayWriter display(files, std::string(base_name) + std::string(kDisplayExtension),
@@ -105,10 +109,10 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   const PageLines lines;
 
   const std::uint64_t task_pages = sizes.pages_per_task;
-  WorkerPool pool(static_cast<std::size_t>(
-      std::min({std::uint64_t{sizes.Threads()}, kPageThreads, pages / task_pages})));
+  const auto threads = static_cast<std::size_t>(std::max<std::uint64_t>(
+      1, std::min({std::uint64_t{pool.threads()}, kPageThreads, pages / task_pages})));
   // A few tasks for every thread, so that none waits long for the slowest.
-  const std::size_t round_tasks = pool.threads() > 1 ? 2 * pool.threads() : 1;
+  const std::size_t round_tasks = threads > 1 ? 2 * threads : 1;
   const std::uint64_t round_pages = round_tasks * task_pages;
   const std::size_t task_count = static_cast<std::size_t>(
       std::min<std::uint64_t>(round_tasks, (pages + task_pages - 1) / task_pages));
@@ -117,24 +121,16 @@ void WriteDisplayFile(RunFiles& files, std::string_view base_name, const Paralle
   while (records.size() < task_count) {
     records.emplace_back(static_cast<std::size_t>(task_pages * kRowsPerPage * kRecordSize));
   }
-  OrderedWriter& writer = display.Chunks();
-  std::vector<OrderedWriter::Chunk> chunks(task_count);
-  std::vector<std::optional<RunError>> failures(task_count);
+  ChunkRound round(display.Chunks(), task_count);
   for (std::uint64_t first_page = 1; first_page <= pages; first_page += round_pages) {
     const std::uint64_t end_page = std::min(pages + 1, first_page + round_pages);
     const auto tasks =
         static_cast<std::size_t>((end_page - first_page + task_pages - 1) / task_pages);
-    for (std::size_t t = 0; t < tasks; ++t) chunks[t] = writer.Take();
-    pool.Run(tasks, [&](std::size_t t) {
+    round.Run(pool, threads, tasks, [&](std::size_t t, OrderedWriter::Chunk& chunk) {
       const std::uint64_t from = first_page + t * task_pages;
-      failures[t] = MakePages(lines, staging, from, std::min(end_page, from + task_pages), pages,
-                              boards, records[t].data(), chunks[t]);
+      MakePages(lines, staging, from, std::min(end_page, from + task_pages), pages, boards,
+                records[t].data(), chunk);
     });
-    // The pages up to a failed read go to the file, none after it.
-    for (std::size_t t = 0; t < tasks; ++t) {
-      writer.Hand(std::move(chunks[t]));
-      if (failures[t]) throw *failures[t];
-    }
   }
   // Every check is made before the new display file is put in place: after that, nothing
   // may fail.

@@ -3,14 +3,12 @@
 #define PELMAR_DISPLAY_PAGINATION_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "display/display_codes.h"
 #include "display/frame.h"
 #include "files/run_files.h"
-#include "host/run_error.h"
 #include "stage/record_file.h"
 #include "threads/ordered_writer.h"
 #include "threads/parallel.h"
@@ -46,20 +44,28 @@ struct PageLines {
   std::string separator = std::string(kSeparatorWidth, ' ');
 };
 
+// The pages that one thread makes at a time. A run passes the program's own (these); tests
+// pass small ones, so that a few pages take every threaded path.
+struct PageSizes {
+  // The display file's pages that one thread reads and makes at a time (about a quarter
+  // of a megabyte of display file); a file of two such runs is made on several threads.
+  std::uint64_t pages_per_task = 64;
+};
+
 // Makes pages [first, end) of `pages` (of `boards` boards in all) into `out`, reading their
 // boards' records from `staging` into `records` (room for the records of end - first
 // pages). Where the read fails or the file ends early, the pages end as if each row were
 // written once its board is read: after the last row read, on a page of its own when it
-// ends one. Returns that failure, with its place.
-std::optional<RunError> MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first,
-                                  std::uint64_t end, std::uint64_t pages, std::uint64_t boards,
-                                  char* records, OrderedWriter::Chunk& out);
+// ends one; that failure is then thrown, with its place, once they are in `out`.
+void MakePages(const PageLines& lines, RecordFile& staging, std::uint64_t first, std::uint64_t end,
+               std::uint64_t pages, std::uint64_t boards, char* records, OrderedWriter::Chunk& out);
 
 // Writes the boards of OUTPLM.BIN into a new display file `base_name` + ".BBS", which
 // replaces the old one whole once it is complete. With no boards the file is empty.
 // Throws RunError like any file operation; the old display file is then as it was. A file
-// of many pages is made on several threads, as `sizes` says.
-void WriteDisplayFile(RunFiles& files, std::string_view base_name, const ParallelSizes& sizes = {});
+// of many pages is made on several threads of `pool`, as `sizes` says.
+void WriteDisplayFile(RunFiles& files, std::string_view base_name, WorkerPool& pool,
+                      const PageSizes& sizes = {});
 
 }  // namespace pelmar
 

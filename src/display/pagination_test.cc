@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,12 +13,18 @@
 #include "stage/staging_format.h"
 #include "testing/display_cells.h"
 #include "testing/temp_dir.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
 
 using testing::ReadFile;
 using testing::ScopedTempDir;
+
+// Tasks of one page, so that a few pages are made on three threads, in many rounds, on any
+// number of cores.
+constexpr PageSizes kSmallSizes{.pages_per_task = 1};
+constexpr std::size_t kThreads = 3;
 
 TEST(PaginationTest, PictureNumbers) {
   const std::pair<std::uint64_t, const char*> cases[] = {
@@ -64,10 +71,9 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
       {31, 3, {"Page  1 of  3", "Page  3 of  3"}},
       {150, 10, {"Page  1 of 10", "Page 10 of 10"}},
       {1500, 100, {"Page  1 of %100", "Page %100 of %100"}},
-      // Enough pages to be made on several threads, the last page short.
+      // Pages made on several threads, in many rounds, each round's pages written while the
+      // next are made; the last page short.
       {15 * 600 + 7, 601, {"Page  1 of %601", "Page %601 of %601"}},
-      // Enough for several rounds of threads on any machine, each round's pages written
-      // while the next are made.
       {15 * 6000 + 3, 6001, {"Page  1 of %6001", "Page %6001 of %6001"}},
   };
   const std::string page_start = "@X0F@MOREON@@BREAKON@@CLS@";
@@ -82,7 +88,8 @@ TEST(PaginationTest, PagesOfFifteenWithNumbersAndSeparators) {
       for (std::uint64_t n = 1; n <= c.boards; ++n) staging.Write(n, RowTextOf(n));
       staging.Close();
     }
-    WriteDisplayFile(files, "SUPPORT");
+    WorkerPool pool(kThreads);
+    WriteDisplayFile(files, "SUPPORT", pool, kSmallSizes);
     std::vector<std::string> lines = SplitCrLf(*ReadFile("SUPPORT.BBS"));
 
     // Walk the file page by page, as the host shows it.
@@ -130,9 +137,9 @@ TEST(PaginationTest, PagesOfFifteen) {
 }
 
 // A read of the staging file that fails part-way through a task's pages (here the file
-// ends before the boards it was counted to hold) is returned with its place, and the
-// task's pages end where a writer of one row at a time would have stopped: every page
-// before the failing read whole, then the rows read, and nothing after them.
+// ends before the boards it was counted to hold) is thrown with its place, and the task's
+// pages end where a writer of one row at a time would have stopped: every page before the
+// failing read whole, then the rows read, and nothing after them.
 TEST(PaginationTest, APageCutShortByAFailingReadEndsAfterTheRowsRead) {
   const struct {
     const char* label;
@@ -157,8 +164,12 @@ TEST(PaginationTest, APageCutShortByAFailingReadEndsAfterTheRowsRead) {
     OrderedWriter writer(display, 1024, 1);
     OrderedWriter::Chunk out = writer.Take();
     std::vector<char> records(std::size_t{3} * 15 * kRecordSize);
-    const std::optional<RunError> failure =
-        MakePages(lines, staging, 1, 4, 3, 40, records.data(), out);
+    std::optional<RunError> failure;
+    try {
+      MakePages(lines, staging, 1, 4, 3, 40, records.data(), out);
+    } catch (const RunError& error) {
+      failure = error;
+    }
     ASSERT_TRUE(failure.has_value()) << "the short read is reported";
     EXPECT_EQ(failure->text, error_text::kInputPastEnd);
     EXPECT_EQ(failure->place.file, FileRole::kStagingFile);

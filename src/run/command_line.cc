@@ -1,7 +1,5 @@
 #include "run/command_line.h"
 
-#include <unistd.h>
-
 #include "host/tool_hints.h"
 #include "run/run.h"
 
@@ -36,7 +34,7 @@ std::string VersionText(std::string_view program) {
 int PelmarMain(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
     const std::string text = args[0] == "--help" ? Usage() : VersionText("pelmar");
-    return WriteAll(STDOUT_FILENO, text) ? 0 : 1;
+    return WriteAll(kStandardOutput, text) ? 0 : 1;
   }
   return Run();
 }

@@ -48,10 +48,6 @@ constexpr rlim_t kFileSizeLimit = 8192;
 constexpr rlim_t kAddressSpaceLimit = 16 << 20;
 constexpr std::size_t kLongLineTail = 64 << 20;
 
-std::string Report(std::string_view line) {
-  return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
-}
-
 // ---------------------------------------------------------------------------------------
 // What a run writes.
 
@@ -495,6 +491,20 @@ const FaultCase kFixedCases[] = {
      true,
      [](Folder& f) {
        f.Boards(600);
+       f.DiskFullDuring(Output::kWork);
+     },
+     Start::kPlain,
+     "Disk full in module PELMAR10 at address 0003:0004",
+     {},
+     Output::kWork},
+    // A list of several MiB is selected on several threads, where the machine has more than
+    // one core: the chunks still held when the failure unwinds are dropped quietly, and the
+    // run reports the write that failed.
+    {"DiskFullWhileSelectingOnSeveralThreads",
+     "the disk fills up while a large board list is selected into OUTPLM.BAK on several threads",
+     true,
+     [](Folder& f) {
+       f.Boards(60000);
        f.DiskFullDuring(Output::kWork);
      },
      Start::kPlain,

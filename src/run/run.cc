@@ -24,8 +24,8 @@ constexpr std::string_view kModuleName = "PELMAR10";
 
 // All three deletes are tried; one that fails leaves its file, and the run is still done.
 // Freeing a large file's blocks takes the host a while: the large ones are deleted at once
-// on a pool, the others here.
-void RemoveScratchFiles(const RunFiles& files) {
+// on the pool, the others here.
+void RemoveScratchFiles(const RunFiles& files, WorkerPool& pool) {
   constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
   std::vector<FileRole> large;
   for (const FileRole role : {FileRole::kWorkFile, FileRole::kSortedFile, FileRole::kStagingFile}) {
@@ -35,17 +35,17 @@ void RemoveScratchFiles(const RunFiles& files) {
       files.DeleteScratch(role);
     }
   }
-  WorkerPool pool(large.size());
   pool.Run(large.size(), [&](std::size_t i) { files.DeleteScratch(large[i]); });
 }
 
-void RunPhases(RunFiles& files, const ParallelSizes& sizes) {
+// The phases in order, each on the threads of `pool` that its input pays for.
+void RunPhases(RunFiles& files, WorkerPool& pool, const ParallelSizes& sizes) {
   Configuration config = ReadConfiguration(files);
-  SelectBoards(files, config.board_list, config.area_list, sizes);
-  SortWorkFile(files, sizes);
+  SelectBoards(files, config.board_list, config.area_list, pool, sizes.select);
+  SortWorkFile(files, pool, sizes.sort);
   StageBoards(files);
-  WriteDisplayFile(files, config.base_name, sizes);
-  RemoveScratchFiles(files);
+  WriteDisplayFile(files, config.base_name, pool, sizes.pages);
+  RemoveScratchFiles(files, pool);
 }
 
 }  // namespace
@@ -84,10 +84,12 @@ int Run(const ParallelSizes& sizes) {
   RunError failure{error_text::kOutOfMemory, {FileRole::kNone, FileOp::kMemory}};
   RunFiles::Subject subject;
   try {
-    // The run's files, and its lock, are released when this ends, before the report.
+    // The run's files, and its lock, are released when this ends, before the report; its
+    // threads are started as the phases first need them.
     RunFiles files;
+    WorkerPool pool(sizes.threads != 0 ? sizes.threads : WorkerCount());
     try {
-      RunPhases(files, sizes);
+      RunPhases(files, pool, sizes);
       return 0;
     } catch (const RunError& error) {
       subject = files.Describe(error.place.file);

@@ -44,22 +44,6 @@ enum class FolderKind {
 
 std::string KindName(FolderKind kind) { return kind == FolderKind::kSticky ? "1777" : "2775"; }
 
-std::string Report(std::string_view line) {
-  return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
-}
-
-// Runs `act` in a child process as user nobody and waits for it; the child's exit code.
-int AsNobody(const std::function<int()>& act) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    BecomeNobody();
-    _exit(act());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // `act` repeated as user nobody in a child process, until the object ends.
 class NobodyMeanwhile {
  public:

@@ -1,27 +1,22 @@
 // The console on a terminal: a cleared screen and the coloured title, and after a failure
 // the one key the run waits for. With standard input or output redirected there is no
 // prompt and no wait. The program runs on a pseudo-terminal, as it would on the console.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "testing/child_program.h"
 #include "testing/temp_dir.h"
 
 namespace pelmar::testing {
@@ -49,85 +44,19 @@ enum class Redirect {
   kBackground,  // none, but the run is a job in the background of the terminal's shell
 };
 
-// The pelmar binary in the current folder, on the slave side of a pseudo-terminal set up as
-// a console usually is (line input with echo), except that output reaches the master
-// unchanged so the bytes can be compared. The program waits at a gate until Start(), so
-// that keys can be typed before it runs.
+// The pelmar binary in the current folder, on a pseudo-terminal set up as a console usually
+// is (see ChildProgram). The program waits at a gate until Start(), so that keys can be
+// typed before it runs.
 class TerminalRun {
  public:
-  explicit TerminalRun(Redirect redirect) {
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
-      return;
-    }
-    termios modes;
-    tcgetattr(slave, &modes);
-    modes.c_lflag |= ICANON | ECHO;
-    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(slave, TCSANOW, &modes);
-
-    int gate[2];
-    int out[2];
-    if (pipe(gate) != 0 || pipe(out) != 0) {
-      ADD_FAILURE() << "pipe failed";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(master_);
-      close(gate[1]);
-      close(out[0]);
-      if (login_tty(slave) != 0) _exit(126);
-      if (redirect == Redirect::kInput) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-      if (redirect == Redirect::kOutput) dup2(out[1], STDOUT_FILENO);
-      char go;
-      if (read(gate[0], &go, 1) != 1) _exit(126);
-      close_range(3, UINT_MAX, 0);
-      if (redirect == Redirect::kBackground) {
-        // As a shell starts `pelmar &`: a process group of its own, which is not the
-        // terminal's foreground group, here that of the process that waits for it.
-        const pid_t job = fork();
-        if (job < 0) _exit(126);
-        if (job > 0) {
-          int status = 0;
-          while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-          }
-          _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
-        }
-        setpgid(0, 0);
-      }
-      execl(PELMAR_BINARY, "pelmar", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(slave);
-    close(gate[0]);
-    close(out[1]);
-    gate_ = gate[1];
-    piped_fd_ = out[0];
-  }
-
-  ~TerminalRun() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {master_, gate_, piped_fd_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  TerminalRun(const TerminalRun&) = delete;
-  TerminalRun& operator=(const TerminalRun&) = delete;
+  explicit TerminalRun(Redirect redirect)
+      : child_(PELMAR_BINARY, Setup(redirect)), master_(child_.terminal()) {}
 
   void Type(std::string_view keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  void Start() {
-    ASSERT_EQ(write(gate_, "g", 1), 1);
-    close(gate_);
-    gate_ = -1;
-  }
+  void Start() { child_.Release(); }
 
   // Reads what the terminal shows until it shows `text`; false when the run ended first.
   bool Shows(std::string_view text) {
@@ -143,13 +72,13 @@ class TerminalRun {
 
   // Waits until the program is blocked reading standard input; false when it ended first.
   bool WaitsForKey() {
-    const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
+    const std::string syscall = "/proc/" + std::to_string(child_.pid()) + "/syscall";
     const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
     while (std::chrono::steady_clock::now() < give_up) {
       // The number of read(2), then descriptor 0: "0 0x0 ..." on x86-64, "63 0x0 ..." on
       // ARM64.
       if (ReadFile(syscall).value_or("").starts_with(kReadOfStandardInput)) return true;
-      if (Ended()) return false;
+      if (child_.Exited()) return false;
       Pump();
     }
     return false;
@@ -165,12 +94,9 @@ class TerminalRun {
         return -1;
       }
     }
-    if (!status_) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      status_ = status;
-    }
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+    const RunResult result = child_.Wait();
+    piped_ = result.output;
+    return result.exit_code;
   }
 
   // The terminal's modes now (on the master side of a pseudo-terminal, the slave's).
@@ -184,42 +110,51 @@ class TerminalRun {
   const std::string& piped() const { return piped_; }
 
  private:
-  // Takes in what arrived within a short while; false once both outputs are at their end.
+  static ProgramSetup Setup(Redirect redirect) {
+    ProgramSetup setup;
+    setup.name = "pelmar";
+    setup.gated = true;
+    setup.only_standard_files = true;
+    setup.input = redirect == Redirect::kInput ? Stream::kNull : Stream::kTerminal;
+    // Captured, a redirected standard output is what piped() returns.
+    setup.output = redirect == Redirect::kOutput ? Stream::kCaptured : Stream::kTerminal;
+    setup.errors = Stream::kTerminal;
+    if (redirect == Redirect::kBackground) {
+      setup.in_child = [] {
+        // As a shell starts `pelmar &`: a process group of its own, which is not the
+        // terminal's foreground group, here that of the process that waits for it.
+        const pid_t job = fork();
+        if (job < 0) _exit(126);
+        if (job > 0) {
+          int status = 0;
+          while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+          }
+          _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+        }
+        setpgid(0, 0);
+      };
+    }
+    return setup;
+  }
+
+  // Takes in what arrived within a short while; false once the terminal is at its end.
   bool Pump() {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {piped_fd_, POLLIN, 0}};
-    if (!master_open_) fds[0].fd = -1;
-    if (!piped_open_) fds[1].fd = -1;
-    if (!master_open_ && !piped_open_) return false;
-    poll(fds, 2, 10);
-    char buffer[4096];
-    if (fds[0].revents != 0) {
+    if (!master_open_) return false;
+    pollfd ready{master_, POLLIN, 0};
+    poll(&ready, 1, 10);
+    if (ready.revents != 0) {
       // The master reports EIO once the program and its children have let go of the slave.
-      ssize_t got = read(master_, buffer, sizeof buffer);
+      char buffer[4096];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got > 0) screen_.append(buffer, static_cast<std::size_t>(got));
       if (got <= 0 && errno != EINTR && errno != EAGAIN) master_open_ = false;
     }
-    if (fds[1].revents != 0) {
-      ssize_t got = read(piped_fd_, buffer, sizeof buffer);
-      if (got > 0) piped_.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0) piped_open_ = false;
-    }
-    return master_open_ || piped_open_;
+    return master_open_;
   }
 
-  bool Ended() {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    status_ = status;
-    return true;
-  }
-
-  int master_ = -1;
-  int gate_ = -1;
-  int piped_fd_ = -1;
-  pid_t pid_ = -1;
+  ChildProgram child_;
+  int master_;
   bool master_open_ = true;
-  bool piped_open_ = true;
-  std::optional<int> status_;
   std::string screen_;
   std::string piped_;
 };

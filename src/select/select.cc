@@ -13,6 +13,7 @@
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 #include "text/text_pieces.h"
+#include "threads/chunk_round.h"
 #include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
@@ -97,38 +98,29 @@ void AddSortLine(std::string_view board_line, OrderedWriter::Chunk& out) {
 // of each piece go into a chunk of the work file's writer, which writes the chunks in the
 // order they were taken: the chunks of a segment's pieces are taken in list order before
 // its pieces are selected, and each is handed back by the thread that selected its piece,
-// so the writing starts as soon as the first piece is done.
+// so the writing starts as soon as the first piece is done. The chunks of the pieces a
+// segment did not have go back empty at the round's end, and keep the order.
 void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& work,
-                      WorkerPool& pool, TextPieces& pieces) {
-  OrderedWriter& writer = work.Chunks();
-  std::vector<OrderedWriter::Chunk> chunks(pieces.pieces());
-  // The chunks of the pieces a segment did not have, handed back empty, keep the order.
-  auto hand_rest = [&] {
-    for (OrderedWriter::Chunk& chunk : chunks) {
-      if (chunk.held()) writer.Hand(std::move(chunk));
-    }
-  };
-  auto take_all = [&] {
-    for (OrderedWriter::Chunk& chunk : chunks) chunk = writer.Take();
-  };
+                      WorkerPool& pool, std::size_t threads, TextPieces& pieces) {
+  ChunkRound round(work.Chunks(), pieces.pieces());
   try {
-    take_all();
+    round.Take(pieces.pieces());
     pieces.Read(
-        boards, pool,
+        boards, pool, threads,
         [&](std::size_t p, LineReader& piece) {
-          OrderedWriter::Chunk& out = chunks[p];
-          SelectLines(piece, areas, [&out](std::string_view line) { AddSortLine(line, out); });
-          writer.Hand(std::move(out));
+          round.Fill(p, [&](OrderedWriter::Chunk& out) {
+            SelectLines(piece, areas, [&out](std::string_view line) { AddSortLine(line, out); });
+          });
         },
         [&](std::size_t) {
-          hand_rest();
-          take_all();
+          round.End();
+          round.Take(pieces.pieces());
         },
         [&](LineReader& rest) {
-          hand_rest();
+          round.End();
           SelectInto(rest, areas, work);
         });
-    hand_rest();
+    round.End();
   } catch (const std::bad_alloc&) {
     throw RunError{error_text::kOutOfStringSpace, {FileRole::kBoardList, FileOp::kRead}};
   }
@@ -137,10 +129,10 @@ void SelectInParallel(LineReader& boards, const AreaMatcher& areas, LineWriter& 
 }  // namespace
 
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list,
-                  const ParallelSizes& sizes) {
+                  WorkerPool& pool, const SelectSizes& sizes) {
   LineReader boards(files.OpenInput(board_list, FileRole::kBoardList));
   const auto threads = static_cast<std::size_t>(
-      std::min<std::uint64_t>(sizes.Threads(), boards.FileLength() / sizes.select_bytes));
+      std::min<std::uint64_t>(pool.threads(), boards.FileLength() / sizes.bytes_per_thread));
   const std::size_t piece_count = threads * 2;
   // On several threads the chunks of two segments' pieces are taken ahead of the writing:
   // those of one segment while the other's are written.
@@ -150,14 +142,13 @@ void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view
   std::optional<TextPieces> pieces;
   if (threads > 1) {
     try {
-      pieces.emplace(piece_count, sizes.select_segment, sizes.read_part);
+      pieces.emplace(piece_count, sizes.segment, sizes.read_part);
     } catch (const std::bad_alloc&) {
       // Too little memory to read ahead: one thread, one line at a time, as a small list.
     }
   }
   if (pieces) {
-    WorkerPool pool(threads);
-    SelectInParallel(boards, areas, work, pool, *pieces);
+    SelectInParallel(boards, areas, work, pool, threads, *pieces);
   } else {
     SelectInto(boards, areas, work);
   }

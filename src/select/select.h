@@ -2,6 +2,7 @@
 #ifndef PELMAR_SELECT_SELECT_H_
 #define PELMAR_SELECT_SELECT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,12 +45,26 @@ inline bool MakeSortLine(std::string_view board_line, std::string_view area_list
   return MakeSortLine(board_line, AreaMatcher(area_list), sort_line);
 }
 
+// The size at which selection goes onto several threads, and the sizes of what they read.
+// A run passes the program's own (these); tests pass small ones, so that a few KiB of board
+// list take every threaded path.
+struct SelectSizes {
+  // Board lists of at least this many bytes for every thread are selected on several.
+  std::uint64_t bytes_per_thread = std::uint64_t{1} << 20;
+  // The bytes of the board list read at a time. A segment's pieces are soon selected, so
+  // smaller segments pay: the writing starts sooner after the first and ends sooner after
+  // the last, and there is less memory to touch and give back.
+  std::size_t segment = std::size_t{2} << 20;
+  // A segment is read in parts of this many bytes at once, a whole number of them.
+  std::size_t read_part = std::size_t{256} << 10;
+};
+
 // Reads the board list `board_list` (a DOS name) and writes the SortLine of every
-// selected board to OUTPLM.BAK, in board-list order; a large list on several threads, as
-// `sizes` says. Throws RunError: "File not found" without a board list, "File already
-// open" when OUTPLM.BAK is a file the run has read.
+// selected board to OUTPLM.BAK, in board-list order; a large list on several threads of
+// `pool`, as `sizes` says. Throws RunError: "File not found" without a board list, "File
+// already open" when OUTPLM.BAK is a file the run has read.
 void SelectBoards(RunFiles& files, std::string_view board_list, std::string_view area_list,
-                  const ParallelSizes& sizes = {});
+                  WorkerPool& pool, const SelectSizes& sizes = {});
 
 }  // namespace pelmar
 

@@ -12,6 +12,7 @@
 #include "testing/run_error_check.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
@@ -20,6 +21,17 @@ using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
+
+// Sizes so small that a list of a few KiB is selected on three threads, in many segments
+// and read parts, on any number of cores.
+constexpr SelectSizes kSmallSizes{.bytes_per_thread = 256, .segment = 4096, .read_part = 1024};
+constexpr std::size_t kThreads = 3;
+
+// SelectBoards() on a pool of three threads, at the small sizes.
+void Select(RunFiles& files, std::string_view board_list, std::string_view area_list) {
+  WorkerPool pool(kThreads);
+  SelectBoards(files, board_list, area_list, pool, kSmallSizes);
+}
 
 // A board-list line in its fixed columns.
 std::string BoardLine(const std::string& name, const std::string& reg, const std::string& tel,
@@ -96,7 +108,7 @@ TEST(SelectTest, WritesSelectedBoardsInListOrderWithDuplicates) {
   WriteFile("BOARDS.LST", DosLines({kGotham, skipped, bay, kGotham, shifted}));
 
   RunFiles files;
-  SelectBoards(files, "boards.lst", "0");
+  Select(files, "boards.lst", "0");
 
   EXPECT_EQ(ReadFile("OUTPLM.BAK"),
             DosLines({kGothamSorted, SortLine("415", "0251", "Bay Fog", "-555-0114", "9600"),
@@ -108,7 +120,7 @@ TEST(SelectTest, EmptyListGivesEmptyWorkFile) {
   WriteFile("OUTPLM.BAK", "stale\r\n");
   WriteFile("BOARDS.LST", "");
   RunFiles files;
-  SelectBoards(files, "BOARDS.LST", "0");
+  Select(files, "BOARDS.LST", "0");
   EXPECT_EQ(ReadFile("OUTPLM.BAK"), "");
 }
 
@@ -117,7 +129,7 @@ TEST(SelectTest, BoardListThatIsTheWorkFileIsAlreadyOpen) {
   WriteFile("OUTPLM.BAK", DosLines({kGotham}));
   EXPECT_EQ(testing::FailureOf([] {
               RunFiles files;
-              SelectBoards(files, "outplm.bak", "0");
+              Select(files, "outplm.bak", "0");
             }),
             testing::Failure(error_text::kFileAlreadyOpen, FileRole::kWorkFile, FileOp::kOpen));
   EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines({kGotham})) << "the board list is intact";
@@ -197,8 +209,9 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
       {"DOS line ends", false, false, 0, 0, false},
       {"Unix line ends", true, false, 0, 0, false},
       {"DOS, a Ctrl-Z deep inside", false, true, 0, 0, false},
-      {"Unix, a line of 9 MiB", true, false, 9 << 20, 60000, false},
-      {"Unix, every board selected, a line of 1.5 MiB", true, false, 1536 << 10, 600 << 10, true},
+      {"Unix, a line of four segments and a half", true, false, 18 << 10, 1000, false},
+      {"Unix, every board selected, a line of three quarters of a segment", true, false, 3 << 10,
+       10 << 10, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -206,7 +219,7 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
     const char* area_list = c.all_selected ? "0" : "212,415,";
     std::string text;
     std::uint32_t x = 7;
-    const std::uint64_t size = 4 * ParallelSizes{}.select_bytes;
+    const std::uint64_t size = 16 * kSmallSizes.segment;
     bool long_line_made = c.long_line == 0;
     for (int i = 0; text.size() < size; ++i) {
       x = x * 1103515245u + 12345u;
@@ -222,7 +235,7 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
       if (c.ctrl_z && text.size() > size / 2) {
         // Boards after it are never read, however far the file goes on.
         text += "\x1a";
-        for (int after = 0; after < 20000; ++after) text += kGotham + "\r\n";
+        for (int after = 0; after < 1000; ++after) text += kGotham + "\r\n";
         break;
       }
       text += c.unix_ends ? kUnixEnds[(x >> 12) % std::size(kUnixEnds)]
@@ -233,7 +246,7 @@ TEST(SelectTest, ALargeListSelectedOnSeveralThreadsGivesTheSameWorkFile) {
     ASSERT_GT(expected.size(), 1000u);
 
     RunFiles files;
-    SelectBoards(files, "BOARDS.LST", area_list);
+    Select(files, "BOARDS.LST", area_list);
 
     const std::string got = ReadFile("OUTPLM.BAK").value_or("");
     EXPECT_EQ(got.size(), expected.size());

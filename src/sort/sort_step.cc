@@ -15,6 +15,7 @@
 #include "sort/work_file_reading.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "threads/chunk_round.h"
 #include "threads/ordered_writer.h"
 #include "threads/parallel.h"
 
@@ -27,13 +28,16 @@ namespace {
 // order.
 class WorkFileSort {
  public:
-  // Reads and writes in blocks as `sizes` says.
-  WorkFileSort(std::uint64_t file_length, WorkerPool& pool, const ParallelSizes& sizes)
+  // Works on `threads` of the threads of `pool`, and reads and writes in blocks as `sizes`
+  // says.
+  WorkFileSort(std::uint64_t file_length, WorkerPool& pool, std::size_t threads,
+               const SortSizes& sizes)
       : text_(file_length),
         order_(text_),
         pool_(pool),
-        read_block_(sizes.sort_read_block),
-        write_block_(sizes.sort_write_block) {}
+        threads_(threads),
+        read_block_(sizes.read_block),
+        write_block_(sizes.write_block) {}
 
   // Reads the lines of `work` and gives every key its place in its part.
   void Read(LineReader& work);
@@ -58,6 +62,7 @@ class WorkFileSort {
   SortText text_;
   LineOrder order_;
   WorkerPool& pool_;
+  std::size_t threads_;
   std::size_t read_block_;
   std::size_t write_block_;
   std::optional<AlignedBuffer> key_memory_;
@@ -71,13 +76,14 @@ class WorkFileSort {
 };
 
 void WorkFileSort::Read(LineReader& work) {
-  const std::string_view text(
-      text_.data(), ReadText(work.file(), text_.data(), text_.file_length(), read_block_, pool_));
-  const std::size_t threads = pool_.threads();
+  const std::string_view text(text_.data(), ReadText(work.file(), text_.data(), text_.file_length(),
+                                                     read_block_, pool_, threads_));
+  const std::size_t threads = threads_;
   std::vector<SortPiece> pieces = CutPieces(text, threads > 1 ? threads * kPiecesPerThread : 1);
   const Splitters splitters =
       threads > 1 ? Splitters(text, std::min(threads * kPartsPerThread, kMostParts)) : Splitters();
-  pool_.Run(pieces.size(), [&](std::size_t p) { TakeLines(text_, pieces[p], splitters); });
+  pool_.Run(
+      pieces.size(), [&](std::size_t p) { TakeLines(text_, pieces[p], splitters); }, threads);
 
   // Each piece's keys of a part follow those of the pieces before it.
   const std::size_t parts = splitters.parts();
@@ -101,16 +107,19 @@ void WorkFileSort::Read(LineReader& work) {
   key_memory_.emplace(key_count_ * sizeof(SortKey));
   keys_ = reinterpret_cast<SortKey*>(key_memory_->data());
   blocks_.resize(static_cast<std::size_t>((SortedLength() + write_block_ - 1) / write_block_));
-  pool_.Run(pieces.size(), [&](std::size_t p) {
-    const SortPiece& piece = pieces[p];
-    std::size_t* piece_next = next.data() + p * parts;
-    std::size_t line = 0;
-    for (std::size_t at = piece.begin; at < piece.lines_end; ++line) {
-      const std::size_t length = std::strlen(text_.data() + at);
-      keys_[piece_next[parts == 1 ? 0 : piece.part_of_line[line]]++] = text_.Key(at, length);
-      at += length + 1;
-    }
-  });
+  pool_.Run(
+      pieces.size(),
+      [&](std::size_t p) {
+        const SortPiece& piece = pieces[p];
+        std::size_t* piece_next = next.data() + p * parts;
+        std::size_t line = 0;
+        for (std::size_t at = piece.begin; at < piece.lines_end; ++line) {
+          const std::size_t length = std::strlen(text_.data() + at);
+          keys_[piece_next[parts == 1 ? 0 : piece.part_of_line[line]]++] = text_.Key(at, length);
+          at += length + 1;
+        }
+      },
+      threads);
 }
 
 // Sorts part `part` and notes where the blocks that begin among its lines begin.
@@ -135,40 +144,37 @@ void WorkFileSort::SortPart(std::size_t part) noexcept {
 // writes them in order while the next round is put together. The first failing write
 // ends the writing and is thrown.
 void WorkFileSort::Write(HostFile& sorted) {
-  const std::size_t threads = pool_.threads();
   const std::size_t blocks = blocks_.size();
   const std::size_t parts = part_keys_.size() - 1;
-  pool_.Run(parts, [this](std::size_t part) { SortPart(part); });
+  pool_.Run(
+      parts, [this](std::size_t part) { SortPart(part); }, threads_);
 
   // The chunks of two rounds are taken ahead of the writing: one being written while the
   // other is put together.
-  const std::size_t round = std::min(threads, std::max<std::size_t>(blocks, 1));
+  const std::size_t round = std::min(threads_, std::max<std::size_t>(blocks, 1));
   OrderedWriter writer(sorted, write_block_, 2 * round);
-  std::vector<OrderedWriter::Chunk> chunks(round);
+  ChunkRound chunks(writer, round);
   for (std::size_t first = 0; first < blocks; first += round) {
-    const std::size_t count = std::min(round, blocks - first);
-    for (std::size_t i = 0; i < count; ++i) chunks[i] = writer.Take();
-    pool_.Run(count, [&](std::size_t i) {
-      OrderedWriter::Chunk& chunk = chunks[i];
-      const std::size_t size = BlockSize(first + i);
-      GatherBlock(text_, keys_ + blocks_[first + i].key, keys_ + key_count_,
-                  blocks_[first + i].skip, size, chunk.Extend(size));
-      writer.Hand(std::move(chunk));
-    });
+    chunks.Run(pool_, threads_, std::min(round, blocks - first),
+               [&](std::size_t i, OrderedWriter::Chunk& chunk) {
+                 const std::size_t size = BlockSize(first + i);
+                 GatherBlock(text_, keys_ + blocks_[first + i].key, keys_ + key_count_,
+                             blocks_[first + i].skip, size, chunk.Extend(size));
+               });
   }
   writer.Finish();
 }
 
 }  // namespace
 
-void SortWorkFile(RunFiles& files, const ParallelSizes& sizes) {
+void SortWorkFile(RunFiles& files, WorkerPool& pool, const SortSizes& sizes) {
   LineReader work(files.ReopenOutput(kWorkFileName, FileRole::kWorkFile));
   const std::uint64_t file_length = work.FileLength();
-  WorkerPool pool(static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(file_length / sizes.sort_bytes, 1, sizes.Threads())));
+  const auto threads = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file_length / sizes.bytes_per_thread, 1, pool.threads()));
   std::optional<WorkFileSort> sort;
   try {
-    sort.emplace(file_length, pool, sizes);
+    sort.emplace(file_length, pool, threads, sizes);
     sort->Read(work);
     work.Close();
   } catch (const std::bad_alloc&) {

@@ -20,13 +20,23 @@
 #include "testing/run_error_check.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
-#include "text/line_writer.h"
+#include "threads/parallel.h"
 
 namespace pelmar {
 namespace {
 
-// The program's own size for a thread of the sort.
-constexpr std::size_t kSortBytes = ParallelSizes{}.sort_bytes;
+// Sizes so small that a work file of some KiB is read, sorted and written on three
+// threads, in many blocks, on any number of cores.
+constexpr SortSizes kSmallSizes{
+    .bytes_per_thread = std::size_t{16} << 10, .read_block = 4096, .write_block = 4096};
+constexpr std::size_t kSortBytes = kSmallSizes.bytes_per_thread;
+constexpr std::size_t kThreads = 3;
+
+// SortWorkFile() on a pool of three threads, at the small sizes.
+void Sort(RunFiles& files) {
+  WorkerPool pool(kThreads);
+  SortWorkFile(files, pool, kSmallSizes);
+}
 
 using testing::DosLines;
 using testing::ReadFile;
@@ -103,16 +113,16 @@ TEST(SortStepTest, OrdersWholeLinesByUnsignedBytes) {
     ScopedTempDir dir;
     RunFiles files;
     testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(c.in));
-    SortWorkFile(files);
+    Sort(files);
     EXPECT_EQ(ReadFile("OUTPLM.DAT"), DosLines(c.out));
     EXPECT_EQ(ReadFile("OUTPLM.BAK"), DosLines(c.in)) << "the work file is left as it was";
   }
 }
 
 // Random lines, many sharing their first bytes: a work file below the size that is sorted
-// on several threads, and one large enough for four of them.
+// on several threads, and one large enough for more than the pool's three.
 TEST(SortStepTest, ManyLinesComeOutSorted) {
-  for (const std::size_t size : {std::size_t{200000}, 4 * kSortBytes}) {
+  for (const std::size_t size : {3 * kSortBytes / 2, 4 * kSortBytes}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
     ScopedTempDir dir;
     std::vector<std::string> lines;
@@ -125,7 +135,7 @@ TEST(SortStepTest, ManyLinesComeOutSorted) {
     }
     RunFiles files;
     testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, DosLines(lines));
-    SortWorkFile(files);
+    Sort(files);
     EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(lines))) << "not in order";
   }
 }
@@ -172,7 +182,7 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
       {"one byte short of the size for two threads",
        [&] { return DosFileOf(kTwoThreads - 1, word); }},
       {"the size for two threads", [&] { return DosFileOf(kTwoThreads, word); }},
-      {"many threads", [&] { return DosFileOf(8 * kSortBytes, word); }},
+      {"every thread of the pool", [&] { return DosFileOf(8 * kSortBytes, word); }},
       {"lines that share their first 60 bytes",
        [&] {
          const std::string shared(60, 'S');
@@ -207,7 +217,7 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
          }
          return file;
        }},
-      {"a Ctrl-Z past the first megabyte ends the file",
+      {"a Ctrl-Z past the first read block ends the file",
        [&] {
          WorkFile file = DosFileOf(kLarge, word);
          // The byte 26 comes one byte into a line; the lines after it are not read.
@@ -238,15 +248,15 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
          }
          return file;
        }},
-      // 65 bytes a line in OUTPLM.DAT, where a block is 64 bytes more than a multiple of
-      // 65: the first block ends between a line's CR and LF, the second before a CR, the
+      // 241 bytes a line in OUTPLM.DAT, where a block is 240 bytes more than a multiple of
+      // 241: the first block ends between a line's CR and LF, the second before a CR, the
       // third inside a line.
       {"lines cut where the sorted file's blocks end",
        [&] {
-         static_assert(LineWriter::kBufferSize % 65 == 64);
+         static_assert(kSmallSizes.write_block % 241 == 240);
          WorkFile file;
          while (file.bytes.size() < kLarge) {
-           file.lines.push_back(numbers.Line(63, kLetters));
+           file.lines.push_back(numbers.Line(239, kLetters));
            file.bytes += file.lines.back() + "\r\n";
          }
          return file;
@@ -254,7 +264,7 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
       {"lines longer than a block",
        [&] {
          return DosFileOf(kLarge, [&] {
-           return numbers.Next(50) == 0 ? std::string(LineWriter::kBufferSize + 7, 'L') + word()
+           return numbers.Next(50) == 0 ? std::string(kSmallSizes.write_block + 7, 'L') + word()
                                         : word();
          });
        }},
@@ -268,6 +278,20 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
          file.bytes += long_line + "!\r\n";
          return file;
        }},
+      // The longest line whose length a key holds: it comes first in both files, so that
+      // its CR ends a block of either and its LF starts the next.
+      {"a line of 2^24 - 1 bytes, its CR at a block's end",
+       [&] {
+         static_assert((std::size_t{1} << 24) % kSmallSizes.read_block == 0);
+         static_assert((std::size_t{1} << 24) % kSmallSizes.write_block == 0);
+         WorkFile file;
+         file.lines.push_back("\x01" + std::string((std::size_t{1} << 24) - 2, 'm'));
+         file.bytes = file.lines.back() + "\r\n";
+         const WorkFile rest = DosFileOf(kLarge, word);
+         file.lines.insert(file.lines.end(), rest.lines.begin(), rest.lines.end());
+         file.bytes += rest.bytes;
+         return file;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +299,7 @@ TEST(SortStepTest, LargeWorkFilesComeOutSorted) {
     const WorkFile file = c.make();
     RunFiles files;
     testing::WriteScratch(files, "OUTPLM.BAK", FileRole::kWorkFile, file.bytes);
-    SortWorkFile(files);
+    Sort(files);
     EXPECT_TRUE(ReadFile("OUTPLM.DAT") == DosLines(Sorted(file.lines))) << "not in order";
     EXPECT_TRUE(ReadFile("OUTPLM.BAK") == file.bytes) << "the work file is not as it was";
   }
@@ -325,7 +349,7 @@ TEST(SortStepTest, AWorkFileTooLargeToHoldIsOutOfMemoryNotCutShort) {
     GTEST_SKIP() << "this file system takes no file of " << too_long
                  << " bytes: " << std::strerror(errno);
   }
-  EXPECT_EQ(testing::FailureOf([&] { SortWorkFile(files); }),
+  EXPECT_EQ(testing::FailureOf([&] { Sort(files); }),
             testing::Failure(error_text::kOutOfMemory, FileRole::kWorkFile, FileOp::kMemory));
   EXPECT_FALSE(ReadFile("OUTPLM.DAT").has_value()) << "a sorted file was written";
 }
@@ -362,7 +386,7 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
     std::size_t work_file;
     rlim_t limit;
   } cases[] = {
-      {"one thread", kSortBytes, 3 * LineWriter::kBufferSize / 2 + 7},
+      {"one thread", kSortBytes, 3 * kSmallSizes.write_block / 2 + 7},
       {"several threads", 4 * kSortBytes, 5 * kSortBytes / 2 + 3},
   };
   for (const auto& c : cases) {
@@ -379,7 +403,7 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
       const FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.set());
       try {
-        SortWorkFile(files);
+        Sort(files);
       } catch (const RunError& error) {
         failure = error;
       }

@@ -16,12 +16,12 @@
 namespace pelmar {
 
 // Reads the first `length` bytes of `file` into `text`, blocks of `read_block` bytes (a
-// multiple of the page size, so that every read fills page-aligned memory) at once on the
-// threads of `pool`, and returns how many of them count: those before the first byte 26, which ends
-// the file, or before the end of a file that turned out shorter. A failing read counts
-// only before that end, where reading from the start would have met it.
+// multiple of the page size, so that every read fills page-aligned memory) at once on
+// `threads` of the threads of `pool`, and returns how many of them count: those before the
+// first Ctrl-Z, which ends the file, or before the end of a file that turned out shorter. A
+// failing read counts only before that end, where reading from the start would have met it.
 std::size_t ReadText(HostFile& file, char* text, std::size_t length, std::size_t read_block,
-                     WorkerPool& pool);
+                     WorkerPool& pool, std::size_t threads);
 
 // A stretch of the text that begins a line and ends after a line end, or where the text
 // does: its lines are read by a reader of their own.

@@ -10,6 +10,17 @@ void BecomeNobody() {
   if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
 
+int AsNobody(const std::function<int()>& act) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    BecomeNobody();
+    _exit(act());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool NobodyCanRun(const std::string& binary) {
   const pid_t child = fork();
   if (child == 0) {

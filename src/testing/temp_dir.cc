@@ -65,4 +65,29 @@ std::string DosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string Report(std::string_view line) {
+  return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+std::string MakeExampleDisplayFile() {
+  for (const auto& entry : std::filesystem::directory_iterator(PathOf(SourceFile("example")))) {
+    std::filesystem::copy_file(entry.path(), entry.path().filename());
+  }
+  RunResult result = RunPelmar();
+  EXPECT_EQ(result.exit_code, 0) << "pelmar on the example wrote:\n" << result.output;
+  std::string name = "SUPPORT.BBS";
+  EXPECT_TRUE(std::filesystem::exists(name)) << "pelmar wrote no " << name;
+  return name;
+}
+
 }  // namespace pelmar::testing

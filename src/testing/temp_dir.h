@@ -39,11 +39,14 @@ std::string SourceFile(std::string_view relative);
 
 // Joins lines with CR LF after each: the way every text file of a run is written.
 std::string DosLines(const std::vector<std::string>& lines);
+// Splits `text` at "\n", without the line ends; a last piece without one is a line too.
+std::vector<std::string> SplitLines(std::string_view text);
 
 struct RunResult {
-  int exit_code = -1;  // or -1 when the program did not exit normally
-  std::string output;  // everything it wrote to standard output
-  std::string errors;  // and to standard error, when RunCommandLine captured it
+  int exit_code = -1;    // or -1 when the program did not exit normally
+  std::string output;    // everything it wrote to standard output
+  std::string errors;    // and to standard error, when the run captured it
+  long max_rss_kib = 0;  // the most memory the program held at once, where the host says
 };
 
 // Runs the pelmar binary in the current directory with standard input from /dev/null and
@@ -57,8 +60,16 @@ RunResult RunProgram(const std::string& binary, const std::function<void()>& in_
 // Runs `binary` with the arguments `args` as RunProgram does, capturing standard error too.
 RunResult RunCommandLine(const std::string& binary, const std::vector<std::string>& args);
 
+// Runs pelmar on a copy of the example folder in the current directory and returns the
+// name of the display file it wrote (SUPPORT.BBS); fails the test when there is none.
+std::string MakeExampleDisplayFile();
+
 // The title line a run writes when standard output is not a terminal.
 inline constexpr std::string_view kPlainTitle = " Pelmarosa v1.0  by Orvanel \r\n";
+
+// What a run writes there when it fails with the report line `line` (given without the CR
+// LF around it): the title, then the report.
+std::string Report(std::string_view line);
 
 }  // namespace pelmar::testing
 

@@ -22,29 +22,44 @@ using testing::ScopedTempDir;
 using testing::WriteFile;
 
 TEST(LineWriterTest, WritesBytesUnchangedAndCrLfLineEnds) {
-  ScopedTempDir dir;
-  WriteFile("OUT.TXT", "an older and much longer content that must go away");
-  // Longer than the buffer, so it is written past it, and never wrapped.
+  // Lines longer than the buffer are written past it, as one write of their own, and never
+  // wrapped.
   const std::string long_line(LineWriter::kBufferSize + 1000, '\xdb');
-  {
-    RunFiles files;
-    LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile));
-    out.Write("A");
-    out.Write(
-        "\xb3"
-        "B");
-    out.EndLine();
-    out.EndLine();
-    out.Write(long_line);
-    out.EndLine();
-    out.Close();
+  const std::string three_buffers(3 * LineWriter::kBufferSize, 'L');
+  const std::string end = "\n";  // stands for EndLine()
+  const struct {
+    const char* label;
+    std::vector<std::string> writes;  // one Write() each, or EndLine()
+  } cases[] = {
+      {"short writes, an empty line, a line longer than the buffer",
+       {"A", std::string("\xb3") + "B", end, end, long_line, end}},
+      {"a line of three buffers after a short one", {"short", end, three_buffers, end, "last"}},
+      {"a line that all but fills the buffer, then more",
+       {std::string(LineWriter::kBufferSize - 2, 'f'), end, "after"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    WriteFile("OUT.TXT", "an older and much longer content that must go away");
+    std::string expected;
+    {
+      RunFiles files;
+      LineWriter out(files.CreateOutput("out.txt", FileRole::kDisplayFile));
+      for (const std::string& write : c.writes) {
+        if (write == end) {
+          out.EndLine();
+          expected += "\r\n";
+        } else {
+          out.Write(write);
+          expected += write;
+        }
+      }
+      out.Close();
+    }
+    EXPECT_TRUE(ReadFile("OUT.TXT") == expected) << "the file is not what was written";
+    EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"OUT.TXT"})
+        << "an existing file is rewritten under its own name";
   }
-  EXPECT_EQ(ReadFile("OUT.TXT"),
-            "A\xb3"
-            "B\r\n\r\n" +
-                long_line + "\r\n");
-  EXPECT_EQ(testing::ListFiles(), std::vector<std::string>{"OUT.TXT"})
-      << "an existing file is rewritten under its own name";
 }
 
 TEST(LineWriterTest, NewFileGetsTheUpperCaseName) {

@@ -43,11 +43,10 @@ std::size_t LastCut(std::string_view text) {
   return 0;
 }
 
-// One part of a segment read: how many bytes came, where its first Ctrl-Z is, and the
-// failure of its read, kept until the reading gets to it in file order.
+// One part of a segment read, and the failure of its read, kept until the reading gets to
+// it in file order.
 struct ReadPart {
-  std::size_t got = 0;
-  std::size_t end_of_file = std::string_view::npos;
+  TextRead read;
   std::exception_ptr failure;
 };
 
@@ -68,13 +67,8 @@ struct Half {
 void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::size_t read_part,
                 std::size_t part, ReadPart& result) {
   try {
-    char* data = half.read_to + part * read_part;
-    result.got = host.ReadAt(data, read_part, offset + part * read_part);
-    const void* end_of_file = std::memchr(data, kEndOfFile, result.got);
-    result.end_of_file =
-        end_of_file == nullptr
-            ? std::string_view::npos
-            : static_cast<std::size_t>(static_cast<const char*>(end_of_file) - data);
+    result.read =
+        ReadTextAt(host, half.read_to + part * read_part, read_part, offset + part * read_part);
   } catch (...) {
     result.failure = std::current_exception();
   }
@@ -86,25 +80,22 @@ void ReadPartAt(HostFile& host, const Half& half, std::uint64_t offset, std::siz
 // read that failed before that end; none after it counts.
 void Assemble(Half& half, const std::vector<ReadPart>& parts, std::size_t read_part) {
   std::size_t got = 0;
-  std::size_t end_of_file = std::string_view::npos;
+  bool ctrl_z = false;
   for (const ReadPart& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
-    if (part.end_of_file != std::string_view::npos) {
-      end_of_file = got + part.end_of_file;
-      got += part.got;
-      break;
-    }
-    got += part.got;
-    if (part.got < read_part) break;
+    got += part.read.text;
+    ctrl_z = part.read.text < part.read.bytes;
+    if (ctrl_z || part.read.bytes < read_part) break;
   }
-  half.at_end = got == 0 || end_of_file != std::string_view::npos;
-  half.text = std::string_view(half.read_to - half.kept, half.kept + std::min(got, end_of_file));
+  half.at_end = got == 0 || ctrl_z;
+  half.text = std::string_view(half.read_to - half.kept, half.kept + got);
 }
 
 // Reads `file` in segments of `segment` bytes, in parts of `read_part`, as TextPieces::Read
-// says, in `text_memory` (four segments long), each round of work run by `rounds`.
+// says, in `text_memory` (four segments long), each round of work run by `rounds` on
+// `threads` of its threads.
 void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
-                  std::size_t max_pieces, LineReader& file, WorkerPool& rounds,
+                  std::size_t max_pieces, LineReader& file, WorkerPool& rounds, std::size_t threads,
                   const std::function<void(std::size_t, LineReader&)>& read,
                   const std::function<void(std::size_t)>& done,
                   const std::function<void(LineReader&)>& rest) {
@@ -116,15 +107,19 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
   std::vector<std::size_t> cuts;
 
   // The next segment is read while the pieces of this one are worked on, in the same rounds.
-  rounds.Run(read_parts, [&](std::size_t part) {
-    ReadPartAt(host, halves[0], 0, read_part, part, parts[part]);
-  });
+  rounds.Run(
+      read_parts,
+      [&](std::size_t part) { ReadPartAt(host, halves[0], 0, read_part, part, parts[part]); },
+      threads);
   Assemble(halves[0], parts, read_part);
   for (int current = 0;; current = 1 - current) {
     Half& half = halves[current];
     Half& next = halves[1 - current];
     const std::string_view text = half.text;
-    assert(half.kept < segment && "what is left of a segment has no line start");
+    // Less than a segment is left after the last line start, but for one case: whether a
+    // line starts after a CR that ends a segment's text is learnt only from the next byte,
+    // so when one does and the next segment has no place to cut, a whole segment is left.
+    assert(half.kept <= segment && "more than a segment left after the last line start");
     const std::size_t usable = half.at_end ? text.size() : LastCut(text);
     if (usable == 0) {
       LineReader remaining(host.DuplicateAt(half.start));
@@ -151,15 +146,18 @@ void ReadSegments(char* text_memory, std::size_t segment, std::size_t read_part,
     }
     const std::uint64_t read_from = half.start + text.size();
     // The reads come first, so that the pieces, which are shorter, even out the round.
-    rounds.Run(reads + pieces, [&](std::size_t i) {
-      if (i < reads) {
-        ReadPartAt(host, next, read_from, read_part, i, parts[i]);
-        return;
-      }
-      const std::size_t p = i - reads;
-      LineReader piece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), host.role());
-      read(p, piece);
-    });
+    rounds.Run(
+        reads + pieces,
+        [&](std::size_t i) {
+          if (i < reads) {
+            ReadPartAt(host, next, read_from, read_part, i, parts[i]);
+            return;
+          }
+          const std::size_t p = i - reads;
+          LineReader piece(ready.substr(cuts[p], cuts[p + 1] - cuts[p]), host.role());
+          read(p, piece);
+        },
+        threads);
     done(pieces);
     if (reads == 0) return;
     Assemble(next, parts, read_part);
@@ -173,11 +171,21 @@ TextPieces::TextPieces(std::size_t pieces, std::size_t segment, std::size_t read
   assert(read_part > 0 && segment > 0 && segment % read_part == 0);
 }
 
-void TextPieces::Read(LineReader& file, WorkerPool& pool,
+void TextPieces::Read(LineReader& file, WorkerPool& pool, std::size_t threads,
                       const std::function<void(std::size_t, LineReader&)>& read,
                       const std::function<void(std::size_t)>& done,
                       const std::function<void(LineReader&)>& rest) {
-  ReadSegments(text_.data(), segment_, read_part_, pieces_, file, pool, read, done, rest);
+  ReadSegments(text_.data(), segment_, read_part_, pieces_, file, pool, threads, read, done, rest);
+}
+
+TextRead ReadTextAt(HostFile& file, char* data, std::size_t size, std::uint64_t offset) {
+  TextRead read;
+  read.bytes = file.ReadAt(data, size, offset);
+  const void* end_of_file = std::memchr(data, kEndOfFile, read.bytes);
+  read.text = end_of_file == nullptr
+                  ? read.bytes
+                  : static_cast<std::size_t>(static_cast<const char*>(end_of_file) - data);
+  return read;
 }
 
 }  // namespace pelmar

@@ -52,13 +52,16 @@ struct Way {
   std::size_t segment = kSegment;
   std::size_t read_part = kReadPart;
 };
+// A small segment, for the cases built on its borders.
+constexpr std::size_t kSmallSegment = 1024;
 const Way kWays[] = {
     {"4 threads", 4},
     {"the caller's thread alone", 1},
     {"segments of a quarter", 4, kSegment / 4},
     {"3 threads, a segment in 4 parts", 3, kSegment, kSegment / 4},
+    {"3 threads, segments of 1 KiB", 3, kSmallSegment, kSmallSegment / 4},
 };
-static_assert(kSegment / 4 % kReadPart == 0);
+static_assert(kSegment / 4 % kReadPart == 0 && kSegment % kSmallSegment == 0);
 
 Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) {
   RunFiles files;
@@ -70,7 +73,7 @@ Taken ReadInPieces(const std::string& name, const Way& way, std::size_t pieces) 
   const std::thread::id caller = std::this_thread::get_id();
   Taken taken;
   text_pieces.Read(
-      file, pool,
+      file, pool, way.threads,
       [&](std::size_t p, LineReader& lines) {
         ASSERT_LT(p, pieces);
         EXPECT_FALSE(in_done) << "a piece is read while done() runs";
@@ -200,6 +203,14 @@ std::vector<PiecesCase> Cases() {
   cases.push_back(
       {"a Ctrl-Z as the first byte of a long file", kCtrlZ + lines(2 * kSegment, kCrLf), false});
 
+  // What is left of a segment after its last line start is then a whole segment: the CR
+  // ends a line, which only the next segment's first byte tells.
+  std::string lone_cr = lines(kSmallSegment - 1, kCrLf);
+  lone_cr.back() = 'x';
+  lone_cr += "\r" + std::string(kSmallSegment, 'y') + "\r\n" + lines(5000, kCrLf);
+  cases.push_back(
+      {"a lone CR ends a segment of 1 KiB, and the next has no place to cut", lone_cr, false});
+
   std::string long_line = lines(kSegment / 2, kCrLf) + "\r\n";
   long_line += std::string(kSegment + kSegment / 2, 'L') + "\r\n" + lines(kSegment, kCrLf);
   cases.push_back({"a line longer than a segment", long_line, true});
@@ -256,7 +267,7 @@ TEST(TextPiecesTest, AFailureEndsTheReading) {
       std::atomic<bool> failed = false;
       std::atomic<std::size_t> read_after_failure = 0;
       EXPECT_THROW(pieces.Read(
-                       file, pool,
+                       file, pool, way.threads,
                        [&](std::size_t p, LineReader& lines) {
                          if (failed) ++read_after_failure;
                          while (!lines.AtEnd()) lines.ReadLine();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -14,14 +15,12 @@ constexpr std::size_t kMostGathered = 64;
 }  // namespace
 
 OrderedWriter::Chunk::Chunk(Chunk&& other) noexcept
-    : writer_(std::exchange(other.writer_, nullptr)),
-      index_(other.index_),
-      memory_(std::move(other.memory_)) {}
+    : link_(std::move(other.link_)), index_(other.index_), memory_(std::move(other.memory_)) {}
 
 OrderedWriter::Chunk& OrderedWriter::Chunk::operator=(Chunk&& other) noexcept {
   if (this != &other) {
     Drop();
-    writer_ = std::exchange(other.writer_, nullptr);
+    link_ = std::move(other.link_);
     index_ = other.index_;
     memory_ = std::move(other.memory_);
   }
@@ -32,7 +31,14 @@ OrderedWriter::Chunk::~Chunk() { Drop(); }
 
 void OrderedWriter::Chunk::Drop() noexcept {
   if (!memory_) return;
-  writer_->Return(index_, std::move(memory_), State::kDropped);
+  // Released after the lock is, as this may be the last use of the link.
+  const std::shared_ptr<Link> link = std::move(link_);
+  std::lock_guard lock(link->mutex);
+  if (link->writer == nullptr) {
+    memory_.reset();
+  } else {
+    link->writer->Return(index_, std::move(memory_), State::kDropped);
+  }
 }
 
 char* OrderedWriter::Chunk::Extend(std::size_t count) {
@@ -57,9 +63,18 @@ OrderedWriter::OrderedWriter(HostFile& file, std::size_t chunk_size, std::size_t
     : file_(file),
       chunk_size_(chunk_size),
       ahead_(std::max<std::size_t>(1, ahead)),
-      slots_(ahead_) {}
+      slots_(ahead_),
+      link_(std::make_shared<Link>()) {
+  link_->writer = this;
+}
 
-OrderedWriter::~OrderedWriter() { Stop(); }
+OrderedWriter::~OrderedWriter() {
+  Stop();
+  // A chunk dropped from now on finds no writer (under the lock, so that none is being
+  // dropped into it meanwhile).
+  std::lock_guard lock(link_->mutex);
+  link_->writer = nullptr;
+}
 
 OrderedWriter::Chunk OrderedWriter::Take() {
   Chunk chunk;
@@ -76,14 +91,20 @@ OrderedWriter::Chunk OrderedWriter::Take() {
   if (!chunk.memory_)
     chunk.memory_.reset(new Chunk::Memory{AlignedBuffer(chunk_size_), 0, std::nullopt});
   std::lock_guard lock(mutex_);
-  chunk.writer_ = this;
+  chunk.link_ = link_;
   chunk.index_ = taken_++;
   if (!ended_) SlotOf(chunk.index_) = {State::kTaken, nullptr};
   return chunk;
 }
 
 void OrderedWriter::Hand(Chunk chunk) {
+  chunk.link_.reset();
   Return(chunk.index_, std::move(chunk.memory_), State::kHanded);
+}
+
+void OrderedWriter::HandLast(Chunk chunk) {
+  chunk.link_.reset();
+  Return(chunk.index_, std::move(chunk.memory_), State::kLast);
 }
 
 void OrderedWriter::Return(std::uint64_t index, std::unique_ptr<Chunk::Memory> memory,
@@ -92,11 +113,11 @@ void OrderedWriter::Return(std::uint64_t index, std::unique_ptr<Chunk::Memory> m
   if (ended_) {
     // Nothing more is written: the chunk's memory is kept for the taking.
     Reuse(std::move(memory));
-    if (failure_ && state == State::kHanded) throw *failure_;
+    if (failure_ && state != State::kDropped) throw *failure_;
     return;
   }
   SlotOf(index) = {state, std::move(memory)};
-  if (state == State::kHanded && index > 0 && !thread_tried_) {
+  if (state != State::kDropped && index > 0 && !thread_tried_) {
     // A second chunk: from now on a thread of its own writes the chunks while the callers
     // go on making the next. The first is written by whoever hands it over, so that a file
     // of one chunk starts no thread; where no thread can be had, the callers write in turn.
@@ -118,9 +139,7 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
     Slot& slot = SlotOf(written_);
     if (slot.state == State::kTaken) return;
     if (slot.state == State::kDropped) {
-      // The chunks after a dropped one are never written: their memory is kept.
-      ended_ = true;
-      for (Slot& other : slots_) Reuse(std::move(other.memory));
+      End();
       changed_.notify_all();
       return;
     }
@@ -129,12 +148,18 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
     // write call costs the file system something of its own, apart from the bytes.
     std::vector<std::unique_ptr<Chunk::Memory>> batch;
     batch.push_back(std::move(slot.memory));
-    if (!batch.front()->offset) {
+    bool last = slot.state == State::kLast;
+    if (!last && !batch.front()->offset) {
       for (std::uint64_t next = written_ + 1; next < taken_ && batch.size() < kMostGathered;
            ++next) {
         Slot& handed = SlotOf(next);
-        if (handed.state != State::kHanded || handed.memory->offset) break;
+        if (handed.state == State::kTaken || handed.state == State::kDropped ||
+            handed.memory->offset) {
+          break;
+        }
         batch.push_back(std::move(handed.memory));
+        last = handed.state == State::kLast;
+        if (last) break;
       }
     }
     lock.unlock();
@@ -163,13 +188,19 @@ void OrderedWriter::WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_
     if (failure) {
       // The first failure ends the writing, as it would have ended a caller's own.
       failure_ = failure;
-      ended_ = true;
-      for (Slot& other : slots_) Reuse(std::move(other.memory));
+      End();
     } else {
       written_ += count;
+      if (last) End();
     }
     changed_.notify_all();
   }
+}
+
+void OrderedWriter::End() {
+  // The chunks not written by now never are: their memory is kept for the taking.
+  ended_ = true;
+  for (Slot& slot : slots_) Reuse(std::move(slot.memory));
 }
 
 void OrderedWriter::Reuse(std::unique_ptr<Chunk::Memory> memory) {
@@ -195,6 +226,11 @@ void OrderedWriter::Finish() {
   Stop();
   std::lock_guard lock(mutex_);
   if (failure_) throw *failure_;
+  if (ended_) {
+    // A bug, not a host's failure: the file would silently lack its end.
+    throw std::logic_error(
+        "a chunk of an ordered file was not handed back, and no failure says why");
+  }
 }
 
 void OrderedWriter::Stop() {
@@ -202,13 +238,20 @@ void OrderedWriter::Stop() {
   if (!thread_.joinable()) {
     // No thread: what is handed over is written here.
     WriteInTurn(lock, false);
-    return;
+  } else {
+    // Until nothing more can be written: all of it is, or the next chunk is still out.
+    changed_.wait(lock, [this] {
+      return ended_ || written_ == taken_ ||
+             (!writing_ && slots_[written_ % ahead_].state == State::kTaken);
+    });
+    stop_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    thread_.join();
+    lock.lock();
   }
-  changed_.wait(lock, [this] { return ended_ || written_ == taken_; });
-  stop_ = true;
-  changed_.notify_all();
-  lock.unlock();
-  thread_.join();
+  // The chunks still out are not waited for: they, and those after them, are never written.
+  if (!ended_ && written_ < taken_) End();
 }
 
 }  // namespace pelmar

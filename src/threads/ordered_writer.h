@@ -26,8 +26,13 @@ namespace pelmar {
 // out again only once it is written, so no chunk can be changed before it is written. The file
 // receives the same writes as from one thread writing the chunks in turn, so it holds the same
 // bytes, up to a failure too: the first failing write ends the writing, and its RunError (with its
-// place) is thrown by every later Take(), Hand() and Finish().
+// place) is thrown by every later Take(), Hand() and Finish(). Chunks and their writer may end in
+// any order: a writer that ends while chunks are out ends them with it (they are never written),
+// and a chunk dropped after its writer has ended touches nothing of the writer's.
 class OrderedWriter {
+  // What a chunk knows of its writer: nothing once the writer has ended.
+  struct Link;
+
  public:
   // Room for the bytes of one chunk, which it owns until it is handed back.
   class Chunk {
@@ -37,7 +42,8 @@ class OrderedWriter {
     Chunk& operator=(Chunk&& other) noexcept;
     // A chunk dropped without being handed back ends the writing before it: the chunks
     // taken before it are still written, none after it (a failure elsewhere is ending the
-    // work, and the file keeps what was made before it).
+    // work, and the file keeps what was made before it). After its writer has ended, only
+    // its memory goes.
     ~Chunk();
 
     // Whether this holds a chunk of the writer's, not yet handed back.
@@ -65,7 +71,7 @@ class OrderedWriter {
     };
     void Drop() noexcept;
 
-    OrderedWriter* writer_ = nullptr;
+    std::shared_ptr<Link> link_;  // to the writer, while it lasts
     std::uint64_t index_ = 0;
     std::unique_ptr<Memory> memory_;
   };
@@ -73,7 +79,8 @@ class OrderedWriter {
   // Writes to `file` chunks of at first `chunk_size` bytes (they grow as their fillers need
   // them to), at most `ahead` of them taken and not yet written at a time.
   OrderedWriter(HostFile& file, std::size_t chunk_size, std::size_t ahead);
-  // Waits for the chunks handed over to be written, and ends the thread; a failure is
+  // Writes the chunks handed over, up to the first chunk still out, and ends the thread: the
+  // chunks still out are ended, as if dropped, without waiting for them. A failure is
   // dropped, as a failure is what brings a writer to its end without Finish().
   ~OrderedWriter();
   OrderedWriter(const OrderedWriter&) = delete;
@@ -86,12 +93,22 @@ class OrderedWriter {
   // Hands `chunk` back, to be written once every chunk taken before it is. May be called on
   // any thread. Throws the first failing write's RunError (the chunk is then dropped).
   void Hand(Chunk chunk);
-  // Waits until every chunk handed over is written, and ends the writer thread; every chunk
-  // taken must have been handed back. Throws the first failing write's RunError.
+  // Hands `chunk` back as Hand() does, as the last chunk the file gets: it is written, and
+  // the chunks taken after it are not (a failure while it was filled is ending the work, and
+  // the file keeps what was made before the failure).
+  void HandLast(Chunk chunk);
+  // Waits until every chunk handed over is written, and ends the writer thread. Throws the
+  // first failing write's RunError; without one, throws std::logic_error when the file was
+  // not written whole (a chunk was dropped, handed back as the last, or is still out), as
+  // nothing explains the bytes it lacks.
   void Finish();
 
  private:
-  enum class State : char { kTaken, kHanded, kDropped };
+  enum class State : char { kTaken, kHanded, kLast, kDropped };
+  struct Link {
+    std::mutex mutex;
+    OrderedWriter* writer = nullptr;
+  };
   struct Slot {
     State state = State::kTaken;
     std::unique_ptr<Chunk::Memory> memory;
@@ -103,7 +120,11 @@ class OrderedWriter {
   // the writer thread, or on a caller's while there is none.
   void WriteInTurn(std::unique_lock<std::mutex>& lock, bool writer_thread);
   void Serve();
+  // Writes what is handed over in turn, and ends the writing before the first chunk still
+  // out: that one, and those after it, are never written.
   void Stop();
+  // Ends the writing: nothing more is written.
+  void End();
   // The memory of the chunk written last, for a chunk to come.
   void Reuse(std::unique_ptr<Chunk::Memory> memory);
 
@@ -124,6 +145,7 @@ class OrderedWriter {
   bool thread_tried_ = false;
   std::optional<RunError> failure_;
   std::thread thread_;
+  std::shared_ptr<Link> link_;
 };
 
 }  // namespace pelmar

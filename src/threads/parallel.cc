@@ -30,29 +30,37 @@ WorkerPool::~WorkerPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-void WorkerPool::StartHelpers() {
-  started_ = true;
+void WorkerPool::StartHelpers(std::size_t wanted) {
   helpers_.reserve(threads_ - 1);
-  for (std::size_t t = 1; t < threads_; ++t) {
+  // A new thread waits for the next round: the ones before it are over.
+  const std::uint32_t seen = rounds_.load(std::memory_order_relaxed);
+  while (helpers_.size() + 1 < wanted) {
     try {
-      helpers_.emplace_back(&WorkerPool::Serve, this);
+      helpers_.emplace_back(&WorkerPool::Serve, this, helpers_.size() + 1, seen);
     } catch (const std::system_error&) {
-      break;  // the threads started so far, and the caller's, share the work
+      // The threads started so far, and the caller's, share the work.
+      start_failed_ = true;
+      threads_ = helpers_.size() + 1;
+      return;
     }
   }
-  threads_ = helpers_.size() + 1;
 }
 
-void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work,
+                     std::size_t threads) {
   assert(count <= 0xffffffff);
   if (count == 0) return;
-  if (!started_ && threads_ > 1 && count > 1) StartHelpers();
+  const std::size_t wanted = std::max<std::size_t>(1, std::min({threads, threads_, count}));
+  if (wanted > helpers_.size() + 1 && !start_failed_) StartHelpers(wanted);
+  const std::size_t round_threads = std::min(wanted, helpers_.size() + 1);
   work_ = &work;
   failure_ = nullptr;
   failed_.store(false, std::memory_order_relaxed);
+  // Published with the round: a thread reads it once it sees the round (see Serve()).
+  round_threads_.store(round_threads, std::memory_order_relaxed);
   left_.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
   claims_.store(std::uint64_t{count} << 32, std::memory_order_release);
-  if (!helpers_.empty()) {
+  if (round_threads > 1) {
     rounds_.fetch_add(1, std::memory_order_release);
     WakeSleepers();
   }
@@ -83,24 +91,29 @@ void WorkerPool::Take() {
   }
 }
 
-void WorkerPool::Serve() {
-  std::uint32_t seen = 0;
+void WorkerPool::Serve(std::size_t index, std::uint32_t seen) {
+  bool took = true;
   for (;;) {
-    seen = AwaitChange(rounds_, seen);
+    // A thread that a round left out sleeps at once: the next round is most likely the same
+    // phase's, which leaves it out too.
+    seen = AwaitChange(rounds_, seen, took);
     if (closed_.load(std::memory_order_acquire)) return;
-    Take();
+    took = index < round_threads_.load(std::memory_order_relaxed);
+    if (took) Take();
   }
 }
 
-std::uint32_t WorkerPool::AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old) {
+std::uint32_t WorkerPool::AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t old,
+                                      bool look_first) {
   const auto give_up = std::chrono::steady_clock::now() + kLookFor;
-  do {
+  while (look_first) {
     for (int look = 0; look < 64; ++look) {
       const std::uint32_t now = value.load(std::memory_order_acquire);
       if (now != old) return now;
     }
     std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < give_up);
+    if (std::chrono::steady_clock::now() >= give_up) break;
+  }
   // The change is looked for under the lock that WakeSleepers() takes after making it, so
   // that it cannot come between the last look and the sleep.
   std::unique_lock lock(mutex_);

@@ -3,25 +3,91 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pelmar {
 namespace {
 
 TEST(WorkerPoolTest, EveryCallOnceInEveryRound) {
-  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
-    WorkerPool pool(threads);
-    // Rounds of different sizes one after the other, as a phase runs them.
-    for (const std::size_t count :
-         {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{3}}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " calls");
-      std::vector<std::atomic<int>> calls(count);
+  const struct {
+    const char* label;
+    std::size_t threads;
+    std::vector<std::size_t> counts;  // the calls of each round, one round after the other
+  } cases[] = {
+      {"one thread, rounds of different sizes", 1, {0, 1, 1000, 3}},
+      {"four threads, rounds of different sizes", 4, {0, 1, 1000, 3}},
+      // As the segments of a large list give them: under ThreadSanitizer a round that is
+      // published without release ordering races with the threads that take its calls.
+      {"four threads, 20,000 short rounds of 4 calls", 4, std::vector<std::size_t>(20000, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WorkerPool pool(c.threads);
+    std::vector<std::atomic<int>> calls(*std::max_element(c.counts.begin(), c.counts.end()));
+    for (std::size_t round = 0; round < c.counts.size(); ++round) {
+      const std::size_t count = c.counts[round];
       pool.Run(count, [&calls](std::size_t i) { ++calls[i]; });
-      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(calls[i].load(), 1) << "call " << i;
+      for (std::size_t i = 0; i < count; ++i) {
+        // One check for every call; a failure names its round.
+        if (calls[i].exchange(0) != 1) {
+          ADD_FAILURE() << "round " << round << " of " << count << " calls: call " << i;
+          return;
+        }
+      }
     }
+  }
+}
+
+// A round for fewer threads than the pool has runs on that many at most, and a round for
+// one runs on the caller's alone. Right after a round for more threads, one of those may
+// still be finishing its calls when the next round starts and take some of that round's
+// too, so a round that asks for fewer is run once before it is looked at.
+TEST(WorkerPoolTest, ARoundRunsOnTheThreadsItIsFor) {
+  WorkerPool pool(4);
+  const struct {
+    const char* label;
+    std::size_t threads;
+    std::size_t most_seen;
+  } rounds[] = {
+      {"a round for one thread, before any other", 1, 1},
+      {"a round for every thread", WorkerPool::kEveryThread, 4},
+      {"a round for one, after one for every thread", 1, 1},
+      {"a round for two", 2, 2},
+      {"a round for every thread again", WorkerPool::kEveryThread, 4},
+      {"a round for two, after one for every thread", 2, 2},
+  };
+  std::size_t before = 1;
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.label);
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    const auto run = [&] {
+      pool.Run(
+          400,
+          [&](std::size_t) {
+            // Long enough a call that every thread that may take one does.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::lock_guard lock(mutex);
+            seen.insert(std::this_thread::get_id());
+          },
+          round.threads);
+    };
+    if (round.threads < before) {
+      run();
+      seen.clear();
+    }
+    run();
+    before = round.threads;
+    EXPECT_LE(seen.size(), round.most_seen);
+    EXPECT_TRUE(seen.contains(std::this_thread::get_id())) << "the caller takes calls too";
   }
 }
 

@@ -18,11 +18,11 @@ namespace {
 
 using pelmar::testing::ListFiles;
 using pelmar::testing::ReadFile;
+using pelmar::testing::RequireProgram;
+using pelmar::testing::RunCommandLine;
 using pelmar::testing::ScopedTempDir;
 using pelmar::testing::WriteFile;
 using testing::Image;
-using testing::RequireProgram;
-using testing::RunProgram;
 using testing::RunViewer;
 
 constexpr std::size_t kSauceSize = 128;
@@ -38,9 +38,9 @@ std::string Today() {
 
 // The SAUCE record as the ansilove command reads it: its "-s" report, field by field.
 std::string SauceReport(const std::string& ansilove, const std::string& file) {
-  testing::ViewRun run = RunProgram(ansilove, {"-s", file});
-  EXPECT_EQ(run.exit_code, 0) << file << ": " << run.err;
-  return run.out;
+  pelmar::testing::RunResult run = RunCommandLine(ansilove, {"-s", file});
+  EXPECT_EQ(run.exit_code, 0) << file << ": " << run.errors;
+  return run.output;
 }
 
 bool Reports(const std::string& report, const std::string& field) {
@@ -51,16 +51,16 @@ TEST(AnsOutputTest, ExamplePages) {
   const std::string ansilove = RequireProgram("ansilove", "ansilove");
   ASSERT_FALSE(ansilove.empty());
   ScopedTempDir dir;
-  const std::string file = testing::MakeExampleDisplayFile();
+  const std::string file = pelmar::testing::MakeExampleDisplayFile();
   const std::vector<int> lines = testing::LinesPerPage(ReadFile(file).value_or(""));
   ASSERT_EQ(lines.size(), 2u);
 
   const std::string before = Today();
-  testing::ViewRun run = RunViewer({"--ans", "art", file});
+  pelmar::testing::RunResult run = RunViewer({"--ans", "art", file});
   const std::string after = Today();
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "") << "nothing printed on success, for cron to mail";
   ASSERT_EQ(ListFiles("art"), (std::vector<std::string>{"page-01.ans", "page-02.ans"}));
 
   static const std::regex kSgr("\x1b\\[[0-9;]*m");
@@ -138,20 +138,21 @@ TEST(AnsOutputTest, AnsiloveDrawsWhatPngDraws) {
     ScopedTempDir dir;
     std::string file = "CASE.BBS";
     if (c.bytes.empty()) {
-      file = testing::MakeExampleDisplayFile();
+      file = pelmar::testing::MakeExampleDisplayFile();
     } else {
       WriteFile(file, c.bytes);
     }
-    testing::ViewRun ans = RunViewer({"--ans", "art", file});
-    ASSERT_EQ(ans.exit_code, 0) << c.name << ": " << ans.err;
-    testing::ViewRun png = RunViewer({"--png", "png", file});
-    ASSERT_EQ(png.exit_code, 0) << c.name << ": " << png.err;
+    pelmar::testing::RunResult ans = RunViewer({"--ans", "art", file});
+    ASSERT_EQ(ans.exit_code, 0) << c.name << ": " << ans.errors;
+    pelmar::testing::RunResult png = RunViewer({"--png", "png", file});
+    ASSERT_EQ(png.exit_code, 0) << c.name << ": " << png.errors;
     ASSERT_EQ(ListFiles("art").size(), static_cast<std::size_t>(c.pages)) << c.name;
     for (int page = 1; page <= c.pages; ++page) {
       const std::string name = "page-0" + std::to_string(page);
-      testing::ViewRun drawn =
-          RunProgram(ansilove, {"-S", "-q", "-o", name + ".png", "art/" + name + ".ans"});
-      ASSERT_EQ(drawn.exit_code, 0) << c.name << ", " << name << ": " << drawn.out << drawn.err;
+      pelmar::testing::RunResult drawn =
+          RunCommandLine(ansilove, {"-S", "-q", "-o", name + ".png", "art/" + name + ".ans"});
+      ASSERT_EQ(drawn.exit_code, 0)
+          << c.name << ", " << name << ": " << drawn.output << drawn.errors;
       const Image by_ansilove(name + ".png");
       const Image by_viewer("png/" + name + ".png");
       EXPECT_GT(by_viewer.width(), 0) << c.name << ", " << name;

@@ -51,11 +51,11 @@ std::vector<std::string> PreTexts(const std::string& html) {
 
 TEST(HtmlOutputTest, ExampleAsText) {
   ScopedTempDir dir;
-  const std::string file = testing::MakeExampleDisplayFile();
-  testing::ViewRun run = RunViewer({"--html", "support.html", file});
+  const std::string file = pelmar::testing::MakeExampleDisplayFile();
+  pelmar::testing::RunResult run = RunViewer({"--html", "support.html", file});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "") << "nothing printed on success, for cron to mail";
   const std::string html = ReadFile("support.html").value_or("");
 
   // What a validator and a phone ask of the page.
@@ -77,10 +77,10 @@ TEST(HtmlOutputTest, ExampleAsText) {
 
   // The blocks hold what the terminal shows of each page, glyph for glyph, without the
   // lines that stand for the page starts.
-  testing::ViewRun plain = RunViewer({"--plain", file});
+  pelmar::testing::RunResult plain = RunViewer({"--plain", file});
   ASSERT_EQ(plain.exit_code, 0);
   std::vector<std::string> pages;
-  for (const std::string& line : testing::SplitLines(plain.out)) {
+  for (const std::string& line : pelmar::testing::SplitLines(plain.output)) {
     if (line.starts_with("-- Page ")) {
       pages.emplace_back();
     } else {
@@ -119,8 +119,8 @@ TEST(HtmlOutputTest, TextEscapedAndColoured) {
   for (const Case& c : cases) {
     ScopedTempDir dir;
     WriteFile("CASE.BBS", c.bytes);
-    testing::ViewRun run = RunViewer({"--html", "case.html", "CASE.BBS"});
-    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
+    pelmar::testing::RunResult run = RunViewer({"--html", "case.html", "CASE.BBS"});
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.errors;
     const std::string html = ReadFile("case.html").value_or("");
     const std::size_t start = html.find("<pre>\n");
     const std::size_t end = html.find("</pre>");
@@ -210,7 +210,7 @@ Colours CellColours(const Image& image, const Frame& frame, int column, int row,
 // screen of `scale` device pixels to the pixel (a phone's is 2 or 3); fails the test,
 // naming the package, when there is no Chromium.
 std::optional<Image> Screenshot(const std::string& html, int width, int height, int scale = 1) {
-  const std::string chromium = testing::RequireProgram("chromium", "chromium");
+  const std::string chromium = pelmar::testing::RequireProgram("chromium", "chromium");
   if (chromium.empty()) return std::nullopt;
   // The cells are found by the font's metrics.
   if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")) {
@@ -241,11 +241,13 @@ std::optional<Image> Screenshot(const std::string& html, int width, int height, 
   if (geteuid() == 0) args.push_back("--no-sandbox");
   args.push_back("file://" + std::filesystem::absolute(html).string());
   std::filesystem::remove(shot);
-  testing::RunSetup setup;
+  pelmar::testing::ProgramSetup setup;
   setup.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home};
-  testing::ViewRun run = testing::RunProgram(chromium, args, setup);
+  setup.args = args;
+  setup.errors = pelmar::testing::Stream::kCaptured;
+  pelmar::testing::RunResult run = pelmar::testing::RunChild(chromium, setup);
   if (run.exit_code != 0 || !std::filesystem::exists(shot)) {
-    ADD_FAILURE() << "chromium took no screenshot (exit " << run.exit_code << "):\n" << run.err;
+    ADD_FAILURE() << "chromium took no screenshot (exit " << run.exit_code << "):\n" << run.errors;
     return std::nullopt;
   }
   return Image(shot);
@@ -254,7 +256,7 @@ std::optional<Image> Screenshot(const std::string& html, int width, int height, 
 // The frame lines of each page: the lines that begin with the bright white block.
 std::vector<int> FrameLinesPerPage(const std::string& display_file) {
   std::vector<int> pages;
-  for (const std::string& line : testing::SplitLines(display_file)) {
+  for (const std::string& line : pelmar::testing::SplitLines(display_file)) {
     if (line.find("@CLS@") != std::string::npos) pages.push_back(0);
     if (line.starts_with("@X0F\xdb") && !pages.empty()) ++pages.back();
   }
@@ -263,7 +265,7 @@ std::vector<int> FrameLinesPerPage(const std::string& display_file) {
 
 TEST(HtmlOutputTest, ChromiumDrawsTheBulletinsColoursInTheirCells) {
   ScopedTempDir dir;
-  const std::string file = testing::MakeExampleDisplayFile();
+  const std::string file = pelmar::testing::MakeExampleDisplayFile();
   ASSERT_EQ(RunViewer({"--html", "support.html", file}).exit_code, 0);
   const std::vector<int> frame_lines = FrameLinesPerPage(ReadFile(file).value_or(""));
   ASSERT_EQ(frame_lines, (std::vector<int>{19, 18}));
@@ -344,7 +346,7 @@ TEST(HtmlOutputTest, ChromiumDrawsTheBulletinsColoursInTheirCells) {
 // background does.
 TEST(HtmlOutputTest, NoSeamBetweenRowsAtAnyDeviceScale) {
   ScopedTempDir dir;
-  const std::string file = testing::MakeExampleDisplayFile();
+  const std::string file = pelmar::testing::MakeExampleDisplayFile();
   ASSERT_EQ(RunViewer({"--html", "support.html", file}).exit_code, 0);
   const std::vector<int> frame_lines = FrameLinesPerPage(ReadFile(file).value_or(""));
   ASSERT_EQ(frame_lines, (std::vector<int>{19, 18}));

@@ -47,16 +47,16 @@ Colours CellColours(const Image& image, int column, int row, int from = 0, int t
 
 TEST(PngOutputTest, ExamplePages) {
   ScopedTempDir dir;
-  const std::string file = testing::MakeExampleDisplayFile();
+  const std::string file = pelmar::testing::MakeExampleDisplayFile();
   const std::vector<int> lines = LinesPerPage(pelmar::testing::ReadFile(file).value_or(""));
   // Title bar, heading, 15 boards, bottom border, footer bar, page-number line, blank line.
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0], 21);
 
-  testing::ViewRun run = RunViewer({"--png", "out", file});
+  pelmar::testing::RunResult run = RunViewer({"--png", "out", file});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "") << "nothing printed on success, for cron to mail";
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "") << "nothing printed on success, for cron to mail";
   ASSERT_EQ(ListFiles("out"), (std::vector<std::string>{"page-01.png", "page-02.png"}));
 
   const Image first("out/page-01.png");
@@ -108,8 +108,8 @@ TEST(PngOutputTest, ExamplePages) {
 TEST(PngOutputTest, BrightBackground) {
   ScopedTempDir dir;
   WriteFile("BRIGHT.BBS", "@XC6\xdc\r\n");  // lower half block, brown on light red
-  testing::ViewRun run = RunViewer({"--png", ".", "BRIGHT.BBS"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  pelmar::testing::RunResult run = RunViewer({"--png", ".", "BRIGHT.BBS"});
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
   const Image image("page-01.png");
   EXPECT_EQ(CellColours(image, 0, 0, 0, kHalfBlockRows), Colours{kLightRed}) << "upper half";
   EXPECT_EQ(CellColours(image, 0, 0, kHalfBlockRows, kCellHeight), Colours{kBrown}) << "lower half";
@@ -119,8 +119,8 @@ TEST(PngOutputTest, BrightBackground) {
 TEST(PngOutputTest, EmptyPageIsOneBlankRow) {
   ScopedTempDir dir;
   WriteFile("TWO.BBS", "@CLS@\r\n@CLS@\r\n@X1Bx\r\n");
-  testing::ViewRun run = RunViewer({"--png", ".", "TWO.BBS"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  pelmar::testing::RunResult run = RunViewer({"--png", ".", "TWO.BBS"});
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
   const Image empty("page-01.png");
   EXPECT_EQ(empty.height(), kCellHeight) << "empty page";
   EXPECT_EQ(CellColours(empty, 0, 0), Colours{kBlack}) << "empty page";
@@ -134,9 +134,9 @@ TEST(PngOutputTest, OverlongPageCutWithAWarning) {
   std::string bytes = "@CLS@\r\n";
   for (std::size_t i = 0; i < kMaxPageRows + 5; ++i) bytes += "line\r\n";
   WriteFile("LONG.TXT", bytes);
-  testing::ViewRun run = RunViewer({"--png", "out", "LONG.TXT"});
+  pelmar::testing::RunResult run = RunViewer({"--png", "out", "LONG.TXT"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(run.errors,
             "pelmar-view: page 1 has more than 1000 rows; out/page-01.png shows the "
             "first 1000\n");
   EXPECT_EQ(Image("out/page-01.png").height(), static_cast<int>(kMaxPageRows) * kCellHeight);
@@ -165,9 +165,9 @@ TEST(PngOutputTest, Failures) {
       {"empty display file", {"--png", "out", "EMPTY.BBS"}, 0, ""},
   };
   for (const Case& c : cases) {
-    testing::ViewRun run = RunViewer(c.args);
+    pelmar::testing::RunResult run = RunViewer(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.errors, c.err) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists("out")) << "no folder for the empty file";
 }

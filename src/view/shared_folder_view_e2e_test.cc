@@ -31,18 +31,6 @@ constexpr gid_t kNogroup = 65534;
 constexpr std::string_view kVictimBytes = "root's own file\n";
 constexpr std::string_view kBulletin = "@X1FBoards@X07\r\n@CLS@\r\nPage two\r\n";
 
-// Runs `act` in a child process as user nobody and waits for it; the child's exit code.
-int AsNobody(const std::function<int()>& act) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    pelmar::testing::BecomeNobody();
-    _exit(act());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A board folder of root's that group nogroup may write (2775) or that everybody may
 // (1777), holding tonight's SUPPORT.BBS and a root-owned pages folder PAGES with root's
 // page-09.ans; beside it a file of root's that nobody may touch and a folder only root
@@ -143,10 +131,11 @@ TEST(SharedFolderViewTest, WhatAnotherUserPlantsNeverAimsTheViewerAtRootsFiles) 
       SharedBoardFolder folder(sticky);
       ASSERT_EQ(chown("PAGES", 0, kNogroup), 0);
       ASSERT_EQ(chmod("PAGES", sticky ? 01777 : 02775), 0);
-      ASSERT_EQ(AsNobody([&] { return c.plant(folder); }), 0) << label << ": the plant failed";
-      const testing::ViewRun run = RunViewer(c.args);
+      ASSERT_EQ(pelmar::testing::AsNobody([&] { return c.plant(folder); }), 0)
+          << label << ": the plant failed";
+      const pelmar::testing::RunResult run = RunViewer(c.args);
       EXPECT_EQ(run.exit_code, 1) << label;
-      EXPECT_EQ(run.err, "pelmar-view: " + c.complaint + "\n") << label;
+      EXPECT_EQ(run.errors, "pelmar-view: " + c.complaint + "\n") << label;
       folder.ExpectUntouched(label);
       EXPECT_EQ(ReadFile("PAGES/page-09.ans"), "an old page\r\n") << label;
     }
@@ -160,18 +149,18 @@ TEST(SharedFolderViewTest, RootsOwnLinksAreFollowedAndTheDisplayFileIsNeverAnOld
   SharedBoardFolder folder(false);
   ASSERT_EQ(symlink("PAGES", "pages"), 0);
   ASSERT_EQ(symlink(folder.At("web.html").c_str(), "support.html"), 0);
-  testing::ViewRun run = RunViewer({"--ans", "pages", "SUPPORT.BBS"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  pelmar::testing::RunResult run = RunViewer({"--ans", "pages", "SUPPORT.BBS"});
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(ListFiles("PAGES"), (std::vector<std::string>{"page-01.ans", "page-02.ans"}));
   run = RunViewer({"--html", "support.html", "SUPPORT.BBS"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_TRUE(fs::is_symlink("support.html"));
   EXPECT_TRUE(ReadFile("web.html").value_or("").starts_with("<!DOCTYPE html>"));
 
   // The display file shown is PAGES/page-09.ans itself, which is past the new last page.
   ASSERT_EQ(rename("SUPPORT.BBS", "PAGES/page-09.ans"), 0);
   run = RunViewer({"--ans", "PAGES", "PAGES/page-09.ans"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(ReadFile("PAGES/page-09.ans"), std::string(kBulletin)) << "the display file went";
   folder.ExpectUntouched("root's own jobs");
 }

@@ -28,12 +28,12 @@
 namespace pelmar::view {
 namespace {
 
+using pelmar::testing::MakeExampleDisplayFile;
 using pelmar::testing::ReadFile;
 using pelmar::testing::ScopedTempDir;
+using pelmar::testing::SplitLines;
 using pelmar::testing::WriteFile;
-using testing::MakeExampleDisplayFile;
 using testing::RunViewer;
-using testing::SplitLines;
 
 const std::string kUsageLine = std::string(kUsage) + "\n";
 
@@ -62,10 +62,10 @@ TEST(ViewE2eTest, ExampleOnTheTerminal) {
   const std::string bytes = pelmar::testing::ReadFile(file).value_or("");
   ASSERT_FALSE(bytes.empty());
 
-  testing::ViewRun plain = RunViewer({"--plain", file});
+  pelmar::testing::RunResult plain = RunViewer({"--plain", file});
   EXPECT_EQ(plain.exit_code, 0) << "plain";
-  EXPECT_EQ(plain.err, "") << "plain";
-  std::vector<std::string> lines = SplitLines(plain.out);
+  EXPECT_EQ(plain.errors, "") << "plain";
+  std::vector<std::string> lines = SplitLines(plain.output);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(CountLines(bytes))) << "one line per line";
   ASSERT_GE(lines.size(), 23u);
   EXPECT_EQ(lines[0], PageSeparator(1)) << "page start line of page 1";
@@ -76,11 +76,11 @@ TEST(ViewE2eTest, ExampleOnTheTerminal) {
   EXPECT_EQ(lines[3], first_row) << "first board row";
   EXPECT_EQ(lines[22], PageSeparator(2)) << "page start line of page 2";
 
-  testing::ViewRun coloured = RunViewer({"--color=always", file});
+  pelmar::testing::RunResult coloured = RunViewer({"--color=always", file});
   EXPECT_EQ(coloured.exit_code, 0) << "coloured";
-  EXPECT_EQ(coloured.err, "") << "coloured";
-  EXPECT_EQ(WithoutColours(coloured.out), plain.out) << "colours are all that differs";
-  std::vector<std::string> coloured_lines = SplitLines(coloured.out);
+  EXPECT_EQ(coloured.errors, "") << "coloured";
+  EXPECT_EQ(WithoutColours(coloured.output), plain.output) << "colours are all that differs";
+  std::vector<std::string> coloured_lines = SplitLines(coloured.output);
   ASSERT_EQ(coloured_lines.size(), lines.size());
   const std::string edge = "\x1b[40;97m█\x1b[40;37m█\x1b[40;34m█";
   const std::string open = "\x1b[44;30m│\x1b[44;96m";
@@ -104,15 +104,15 @@ TEST(ViewE2eTest, AnyFileShownAsSafeText) {
   }
   bytes += "\x1b]0;title\x07@X1";
   WriteFile("NOISE.DAT", bytes);
-  testing::ViewRun run = RunViewer({"--plain", "NOISE.DAT"});
+  pelmar::testing::RunResult run = RunViewer({"--plain", "NOISE.DAT"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  for (char c : run.out) {
+  EXPECT_EQ(run.errors, "");
+  for (char c : run.output) {
     const auto byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(byte >= 32 || c == '\n' || c == '\t') << "control byte " << int{byte};
     EXPECT_NE(byte, 127) << "DEL";
   }
-  EXPECT_TRUE(run.out.ends_with("←]0;title•@X1")) << run.out;
+  EXPECT_TRUE(run.output.ends_with("←]0;title•@X1")) << run.output;
 }
 
 TEST(ViewE2eTest, BadInput) {
@@ -158,10 +158,10 @@ TEST(ViewE2eTest, BadInput) {
        "pelmar-view: one display file at a time; 'SUPPORT.BBS' is one too many\n" + kUsageLine},
   };
   for (const Case& c : cases) {
-    testing::ViewRun run = RunViewer(c.args);
+    pelmar::testing::RunResult run = RunViewer(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(run.out, "") << c.name;
-    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.output, "") << c.name;
+    EXPECT_EQ(run.errors, c.err) << c.name;
   }
   close(terminal);
 }
@@ -171,17 +171,17 @@ TEST(ViewE2eTest, UnreadableFile) {
   // unreadable only to a user other than root.
   ScopedTempDir dir;
   ASSERT_EQ(mkdir("PAGES.BBS", 0777), 0);
-  testing::ViewRun run = RunViewer({"PAGES.BBS"});
+  pelmar::testing::RunResult run = RunViewer({"PAGES.BBS"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "pelmar-view: cannot open PAGES.BBS: it is a folder\n");
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.errors, "pelmar-view: cannot open PAGES.BBS: it is a folder\n");
+  EXPECT_EQ(run.output, "");
 
   if (geteuid() == 0) return;
   WriteFile("SUPPORT.BBS", "x\r\n");
   ASSERT_EQ(chmod("SUPPORT.BBS", 0), 0);
   run = RunViewer({"SUPPORT.BBS"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "pelmar-view: cannot open SUPPORT.BBS: Permission denied\n");
+  EXPECT_EQ(run.errors, "pelmar-view: cannot open SUPPORT.BBS: Permission denied\n");
 }
 
 // Colours go to a terminal unless NO_COLOR says otherwise, and never into a file or a pipe,
@@ -210,16 +210,17 @@ TEST(ViewE2eTest, ColourChoice) {
   WriteFile("SUPPORT.BBS", "@X0F@MOREON@@BREAKON@@CLS@\r\n@X1BMidnight\r\n");
   const std::string plain = PageSeparator(1) + "\nMidnight\n";
   for (const Case& c : cases) {
-    testing::RunSetup setup;
-    setup.on_terminal = c.on_terminal;
+    pelmar::testing::ProgramSetup setup;
+    if (c.on_terminal) setup.output = pelmar::testing::Stream::kTerminal;
     setup.environment = {c.no_colour == "unset" ? "NO_COLOR" : "NO_COLOR=" + c.no_colour};
     std::vector<std::string> args = c.options;
     args.push_back("SUPPORT.BBS");
-    testing::ViewRun run = RunViewer(args, setup);
+    pelmar::testing::RunResult run = RunViewer(args, setup);
     EXPECT_EQ(run.exit_code, 0) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(WithoutColours(run.out), plain) << c.name;
-    EXPECT_EQ(run.out.find("\x1b[44;96mMidnight\x1b[0m") != std::string::npos, c.colours) << c.name;
+    EXPECT_EQ(run.errors, "") << c.name;
+    EXPECT_EQ(WithoutColours(run.output), plain) << c.name;
+    EXPECT_EQ(run.output.find("\x1b[44;96mMidnight\x1b[0m") != std::string::npos, c.colours)
+        << c.name;
   }
 }
 
@@ -258,10 +259,10 @@ TEST(ViewE2eTest, NothingToShow) {
       std::vector<std::string> args = mode;
       args.push_back(file.name);
       const std::string name = file.name + (mode.empty() ? "" : " " + mode.front());
-      testing::ViewRun run = RunViewer(args);
+      pelmar::testing::RunResult run = RunViewer(args);
       EXPECT_EQ(run.exit_code, 0) << name;
-      EXPECT_EQ(run.out, "") << name;
-      EXPECT_EQ(run.err, "pelmar-view: " + std::string(file.name) + " holds nothing to show\n")
+      EXPECT_EQ(run.output, "") << name;
+      EXPECT_EQ(run.errors, "pelmar-view: " + std::string(file.name) + " holds nothing to show\n")
           << name;
       EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{file.name}) << name;
     }
@@ -269,20 +270,20 @@ TEST(ViewE2eTest, NothingToShow) {
       ScopedTempDir dir;
       WriteFile(file.name, file.bytes);
       const std::string name = file.name + (" " + mode.front());
-      testing::ViewRun run = RunViewer({mode[0], mode[1], file.name});
+      pelmar::testing::RunResult run = RunViewer({mode[0], mode[1], file.name});
       EXPECT_EQ(run.exit_code, 0) << name;
-      EXPECT_EQ(run.out, "") << name;
-      EXPECT_EQ(run.err, "") << name;
+      EXPECT_EQ(run.output, "") << name;
+      EXPECT_EQ(run.errors, "") << name;
       EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{file.name})
           << name << ": no folder for no page";
     }
     ScopedTempDir dir;
     WriteFile(file.name, file.bytes);
     const std::string name = file.name + std::string(" --html");
-    testing::ViewRun run = RunViewer({"--html", "out.html", file.name});
+    pelmar::testing::RunResult run = RunViewer({"--html", "out.html", file.name});
     EXPECT_EQ(run.exit_code, 0) << name;
-    EXPECT_EQ(run.out, "") << name;
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.output, "") << name;
+    EXPECT_EQ(run.errors, "") << name;
     EXPECT_EQ(ReadFile("out.html"),
               bulletin_head + "<pre>\nNo board is listed.\n</pre>\n</body>\n</html>\n")
         << name;
@@ -333,10 +334,10 @@ TEST(ViewE2eTest, PublishedPagesFollowTheBulletin) {
     for (int pages : {3, 2, 0}) {
       const std::string name = mode.option + ", " + std::to_string(pages) + " pages";
       WriteFile("SUPPORT.BBS", PagesFile(pages));
-      testing::ViewRun run = RunViewer({mode.option, "www", "SUPPORT.BBS"});
+      pelmar::testing::RunResult run = RunViewer({mode.option, "www", "SUPPORT.BBS"});
       EXPECT_EQ(run.exit_code, 0) << name;
-      EXPECT_EQ(run.out, "") << name << ": nothing printed on success";
-      EXPECT_EQ(run.err, "") << name;
+      EXPECT_EQ(run.output, "") << name << ": nothing printed on success";
+      EXPECT_EQ(run.errors, "") << name;
       std::vector<std::string> expected = others;
       for (int page = 1; page <= pages; ++page) {
         expected.push_back("page-0" + std::to_string(page) + mode.extension);
@@ -354,10 +355,10 @@ TEST(ViewE2eTest, PublishedPagesFollowTheBulletin) {
   for (int pages : {3, 2, 0}) {
     const std::string name = "--html, " + std::to_string(pages) + " pages";
     WriteFile("SUPPORT.BBS", PagesFile(pages));
-    testing::ViewRun run = RunViewer({"--html", "support.html", "SUPPORT.BBS"});
+    pelmar::testing::RunResult run = RunViewer({"--html", "support.html", "SUPPORT.BBS"});
     EXPECT_EQ(run.exit_code, 0) << name;
-    EXPECT_EQ(run.out, "") << name << ": nothing printed on success";
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.output, "") << name << ": nothing printed on success";
+    EXPECT_EQ(run.errors, "") << name;
     const std::string html = ReadFile("support.html").value_or("");
     for (int page = 1; page <= 3; ++page) {
       const std::string heading = ">Page " + std::to_string(page) + "</h2>";
@@ -433,8 +434,8 @@ TEST(ViewE2eTest, LongerOldFileLeavesNoTail) {
     WriteFile("SUPPORT.BBS", display_file);
     ASSERT_EQ(mkdir("out", 0777), 0);
     WriteFile(c.file, std::string(fresh->size() * 4 + 100000, 'x'));
-    testing::ViewRun run = RunViewer(args);
-    EXPECT_EQ(run.exit_code, 0) << c.file << ": " << run.err;
+    pelmar::testing::RunResult run = RunViewer(args);
+    EXPECT_EQ(run.exit_code, 0) << c.file << ": " << run.errors;
     EXPECT_EQ(ReadFile(c.file), fresh) << c.file;
   }
 }
@@ -455,7 +456,7 @@ TEST(ViewE2eTest, ReplacedFileKeepsItsModeAndLink) {
   WriteFile("site/index.html", "old");
   ASSERT_EQ(chmod("site/index.html", 0640), 0);
   ASSERT_EQ(symlink("site/index.html", "bulletin.html"), 0);
-  testing::RunSetup setup;
+  pelmar::testing::ProgramSetup setup;
   setup.in_child = [] { umask(027); };
   ASSERT_EQ(RunViewer({"--ans", "out", "SUPPORT.BBS"}, setup).exit_code, 0);
   ASSERT_EQ(RunViewer({"--html", "bulletin.html", "SUPPORT.BBS"}, setup).exit_code, 0);
@@ -511,9 +512,9 @@ TEST(ViewE2eTest, FullDiskKeepsTheOldFiles) {
        "pelmar-view: cannot write disk/out.html: No space left on device\n"},
   };
   for (const Case& c : cases) {
-    testing::ViewRun run = RunViewer(c.args);
+    pelmar::testing::RunResult run = RunViewer(c.args);
     EXPECT_EQ(run.exit_code, 1) << c.args[0];
-    EXPECT_EQ(run.err, c.err) << c.args[0];
+    EXPECT_EQ(run.errors, c.err) << c.args[0];
   }
   EXPECT_EQ(ReadFile("disk/out/page-01.ans"), "old page 1");
   EXPECT_EQ(ReadFile("disk/out/page-02.ans"), "old page 2");
@@ -617,11 +618,11 @@ TEST(ViewE2eTest, FileOutputFailures) {
     WriteFile("SUPPORT.BBS", display_file);
     WriteFile("taken", "");
     ASSERT_EQ(mkfifo("PIPE", 0666), 0);
-    testing::RunSetup setup;
+    pelmar::testing::ProgramSetup setup;
     setup.in_child = c.in_child;
-    testing::ViewRun run = RunViewer(c.args, setup);
+    pelmar::testing::RunResult run = RunViewer(c.args, setup);
     EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(run.err, "pelmar-view: " + c.err + "\n") << c.name;
+    EXPECT_EQ(run.errors, "pelmar-view: " + c.err + "\n") << c.name;
     EXPECT_EQ(ReadFile("SUPPORT.BBS"), display_file) << c.name << ": the display file kept";
     if (c.err.starts_with("cannot open") || c.err.starts_with("cannot read")) {
       EXPECT_EQ(pelmar::testing::ListFiles(),
@@ -639,18 +640,18 @@ TEST(ViewE2eTest, FileOutputFailures) {
 
 TEST(ViewE2eTest, Version) {
   ScopedTempDir dir;
-  testing::ViewRun run = RunViewer({"--version"});
+  pelmar::testing::RunResult run = RunViewer({"--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "pelmar-view 1.0\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.output, "pelmar-view 1.0\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST(ViewE2eTest, Help) {
   ScopedTempDir dir;
-  testing::ViewRun run = RunViewer({"--help"});
+  pelmar::testing::RunResult run = RunViewer({"--help"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, HelpText(CanRenderPng()));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.output, HelpText(CanRenderPng()));
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST(ViewE2eTest, ImagesAskedOfABuildWithoutThem) {
@@ -661,9 +662,9 @@ TEST(ViewE2eTest, ImagesAskedOfABuildWithoutThem) {
   ASSERT_FALSE(CanRenderPng()) << "the build found no libansilove";
   ScopedTempDir dir;
   WriteFile("SUPPORT.BBS", "x\r\n");
-  testing::ViewRun run = RunViewer({"--png", "out", "SUPPORT.BBS"});
+  pelmar::testing::RunResult run = RunViewer({"--png", "out", "SUPPORT.BBS"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(run.errors,
             "pelmar-view: --png is not available: this pelmar-view was built without "
             "libansilove; install libansilove-dev and build it again\n");
   EXPECT_EQ(pelmar::testing::ListFiles(), std::vector<std::string>{"SUPPORT.BBS"});
@@ -687,10 +688,10 @@ TEST(ViewE2eTest, HugeFileStreamed) {
               static_cast<ssize_t>(tail.size()));
     ASSERT_EQ(close(fd), 0);
   }
-  testing::ViewRun run = RunViewer({"--plain", "HUGE.BBS"});
+  pelmar::testing::RunResult run = RunViewer({"--plain", "HUGE.BBS"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, PageSeparator(1) + "\nHEAD\nTAIL\n");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, PageSeparator(1) + "\nHEAD\nTAIL\n");
   EXPECT_LT(run.max_rss_kib, kMemoryLimitKib) << "memory held for a file of " << kSize;
 }
 
