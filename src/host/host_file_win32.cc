@@ -230,25 +230,31 @@ HANDLE OpenToLook(const std::string& path) {
 }
 
 // What is at `path`; kMissing when there is nothing, Throws at {role, op} otherwise.
-PathInfo LookAtPath(const std::string& path, FileRole role, FileOp op) {
+// What is at `path` into `info`; the host's error, or 0 (a path that is not there is
+// kMissing, and no error).
+int LookAtPathInto(const std::string& path, PathInfo& info) {
+  info = PathInfo{};
   if (IsDeviceName(LastComponent(path))) {
-    PathInfo device;
-    device.kind = PathInfo::Kind::kOther;
-    return device;
+    info.kind = PathInfo::Kind::kOther;
+    return 0;
   }
   const HANDLE handle = OpenToLook(path);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error_number = LastError();
-    if (error_number == ERROR_FILE_NOT_FOUND || error_number == ERROR_PATH_NOT_FOUND) {
-      return PathInfo{};
-    }
-    Throw(error_number, role, op);
+    if (error_number == ERROR_FILE_NOT_FOUND || error_number == ERROR_PATH_NOT_FOUND) return 0;
+    return error_number;
   }
-  PathInfo info;
   int error_number = 0;
   const bool known = Describe(handle, info, error_number);
   CloseHandle(handle);
-  if (!known) Throw(error_number, role, op);
+  return known ? 0 : error_number;
+}
+
+PathInfo LookAtPath(const std::string& path, FileRole role, FileOp op) {
+  PathInfo info;
+  if (const int error_number = LookAtPathInto(path, info); error_number != 0) {
+    Throw(error_number, role, op);
+  }
   return info;
 }
 
@@ -672,12 +678,21 @@ HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) { return OpenAt(RootPa
 
 namespace {
 
-// A failure to open the root of a drive or a share: one that is not found is not there.
-RunError AtDeviceRoot(const RunError& error) {
-  if (error.text != error_text::kPathNotFound && error.text != error_text::kFileNotFound) {
-    return error;
+// A handle on the folder at `path`, or INVALID_HANDLE_VALUE with the host's error.
+HANDLE OpenFolderHandle(const std::string& path) {
+  return CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Ends the run with the failure to open the root of a drive or a share: one that is not
+// found is not there.
+[[noreturn]] void FailAtDeviceRoot(int error_number, FileRole role, FileOp op) {
+  const ErrorText text = HostErrorText(error_number, op);
+  if (text == error_text::kPathNotFound || text == error_text::kFileNotFound) {
+    throw RunError{error_text::kDeviceUnavailable, {role, op}, error_number};
   }
-  return RunError{error_text::kDeviceUnavailable, error.place};
+  Throw(error_number, role, op);
 }
 
 }  // namespace
@@ -686,11 +701,10 @@ std::string HostFolder::DrivePath(char letter) { return std::string(1, letter) +
 
 HostFolder HostFolder::OpenDrive(char letter, FileRole role, FileOp op) {
   if (!DriveExists(letter)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
-  try {
-    return OpenAt(DrivePath(letter), role, op);
-  } catch (const RunError& error) {
-    throw AtDeviceRoot(error);
-  }
+  const std::string path = DrivePath(letter);
+  const HANDLE handle = OpenFolderHandle(path);
+  if (handle == INVALID_HANDLE_VALUE) FailAtDeviceRoot(LastError(), role, op);
+  return HostFolder(Neutral(handle), path);
 }
 
 std::string HostFolder::SharePath(const std::string& server, const std::string& share) {
@@ -699,18 +713,14 @@ std::string HostFolder::SharePath(const std::string& server, const std::string& 
 
 HostFolder HostFolder::OpenShare(const std::string& server, const std::string& share, FileRole role,
                                  FileOp op) {
-  try {
-    return OpenAt(SharePath(server, share), role, op);
-  } catch (const RunError& error) {
-    throw AtDeviceRoot(error);
-  }
+  const std::string path = SharePath(server, share);
+  const HANDLE handle = OpenFolderHandle(path);
+  if (handle == INVALID_HANDLE_VALUE) FailAtDeviceRoot(LastError(), role, op);
+  return HostFolder(Neutral(handle), path);
 }
 
 HostFolder HostFolder::OpenAt(const std::string& path, FileRole role, FileOp op) {
-  const HANDLE handle =
-      CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenFolderHandle(path);
   if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
   return HostFolder(Neutral(handle), path);
 }
@@ -750,11 +760,9 @@ PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) co
 }
 
 PathInfo HostFolder::LookThrough(const std::string& entry) const {
-  try {
-    return Look(entry, FileRole::kNone, FileOp::kName);
-  } catch (const RunError&) {
-    return PathInfo{};
-  }
+  PathInfo info;
+  if (LookAtPathInto(Join(path_, entry), info) != 0) return PathInfo{};
+  return info;
 }
 
 std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& /*link*/,
