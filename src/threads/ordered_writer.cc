@@ -242,7 +242,7 @@ void OrderedWriter::Stop() {
     // Until nothing more can be written: all of it is, or the next chunk is still out.
     changed_.wait(lock, [this] {
       return ended_ || written_ == taken_ ||
-             (!writing_ && slots_[written_ % ahead_].state == State::kTaken);
+             (!writing_ && SlotOf(written_).state == State::kTaken);
     });
     stop_ = true;
     changed_.notify_all();
