@@ -22,6 +22,8 @@ TEST(AreaMatcherTest, HoldsWhatASearchOfTheTextFinds) {
       {"only the list 0 means all areas", "00,", "212", false},
       {"the empty list holds nothing", "", "212", false},
       {"a list shorter than an area code", "21", "212", false},
+      // One entry "21" gives the text "21,", which holds the area code of 21,-555-0101.
+      {"a text of three characters holds itself", "21,", "21,", true},
       {"bytes above 127", "\x82\x90\xff,", "\x90\xff,", true},
       {"the same bytes in another order", "\x82\x90\xff,", "\xff\x90\x82", false},
   };
