@@ -594,9 +594,7 @@ TEST(CheckTest, FailingConfigurationGivesTheRunsReport) {
     RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
     std::filesystem::current_path("..");
     ASSERT_EQ(run.exit_code, 1) << run.output;
-    // The report after the title, without the CR LF around it.
-    const std::string report = run.output.substr(
-        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+    const std::string report = testing::ReportLine(run.output);
 
     RunResult check = Check({"check"});
 
@@ -659,8 +657,7 @@ TEST(CheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
     RunResult run = testing::RunCommandLine(PELMAR_BINARY, {});
     std::filesystem::current_path("..");
     ASSERT_EQ(run.exit_code, 1) << run.output;
-    const std::string report = run.output.substr(
-        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+    const std::string report = testing::ReportLine(run.output);
 
     RunResult check = Check({"check"});
 

@@ -69,6 +69,12 @@ std::string Report(std::string_view line) {
   return std::string(kPlainTitle) + "\r\n" + std::string(line) + "\r\n";
 }
 
+std::string ReportLine(std::string_view output) {
+  const std::size_t from = kPlainTitle.size() + 2;
+  if (output.size() < from + 2) return {};
+  return std::string(output.substr(from, output.size() - from - 2));
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {

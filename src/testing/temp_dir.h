@@ -70,6 +70,8 @@ inline constexpr std::string_view kPlainTitle = " Pelmarosa v1.0  by Orvanel \r\
 // What a run writes there when it fails with the report line `line` (given without the CR
 // LF around it): the title, then the report.
 std::string Report(std::string_view line);
+// The report line of `output`, what a failed run wrote there: the other way of Report().
+std::string ReportLine(std::string_view output);
 
 }  // namespace pelmar::testing
 

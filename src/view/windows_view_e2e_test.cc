@@ -298,9 +298,7 @@ TEST(WindowsCheckTest, OutputsAreJudgedAsTheRunJudgesThem) {
     const testing::RunResult run = testing::RunPelmar();
     ASSERT_TRUE(SetCurrentDirectoryA(".."));
     ASSERT_EQ(run.exit_code, 1) << run.output;
-    // The report after the title, without the CR LF around it.
-    const std::string report = run.output.substr(
-        testing::kPlainTitle.size() + 2, run.output.size() - testing::kPlainTitle.size() - 4);
+    const std::string report = testing::ReportLine(run.output);
 
     const testing::RunResult check = RunCommandLine("pelmar-check.exe", {"check"});
 
