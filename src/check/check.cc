@@ -295,13 +295,15 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
 
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
               Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
-  if (const std::string note = DosNameNote(config.board_list, DrivesOfHost()); !note.empty()) {
+  if (const std::string note = DosNameNote(config.board_list, DrivesOfHost(config.board_list));
+      !note.empty()) {
     report.Line("              " + Cp437Text(note));
   }
   report.Line("display file: " + Cp437Text(display_name) +
               (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
                               : " (a new file " + Cp437Text(display_file) + ")"));
-  if (const std::string note = DosNameNote(display_name, DrivesOfHost()); !note.empty()) {
+  if (const std::string note = DosNameNote(display_name, DrivesOfHost(display_name));
+      !note.empty()) {
     report.Line("              " + Cp437Text(note));
   }
   report.Line("areas:        " + AreasText(config.area_list));

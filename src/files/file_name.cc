@@ -186,12 +186,16 @@ bool HostDrives::Has(char letter) const {
   return letter >= 'A' && letter <= 'Z' && (present & (std::uint32_t{1} << (letter - 'A'))) != 0;
 }
 
-HostDrives DrivesOfHost() {
+HostDrives DrivesOfHost(std::string_view name) {
   HostDrives drives;
   drives.drives_and_shares = HostHasDrives();
   drives.present = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (DriveExists(letter)) drives.present |= std::uint32_t{1} << (letter - 'A');
+  // Only the drive that the name begins with is asked after: a name names one at most.
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (letter >= 'A' && letter <= 'Z' && DriveExists(letter)) {
+      drives.present = std::uint32_t{1} << (letter - 'A');
+    }
   }
   drives.current = CurrentDrive();
   return drives;
@@ -344,7 +348,7 @@ bool IsHostSeparator(char c) { return c == '/' || (HostHasDrives() && c == '\\')
 
 HostLocation Locate(const HostFolder& start, std::string_view name, FileRole role, LastLink last,
                     DirectoryListings* listings, Refusal* refusal) {
-  const DosPath dos = ParseDosName(name, role, DrivesOfHost());
+  const DosPath dos = ParseDosName(name, role, DrivesOfHost(name));
   std::deque<Step> steps;
   for (const std::string& component : dos.components) steps.push_back({component, true});
   HostFolder at = start.Borrow();

@@ -48,8 +48,9 @@ struct HostDrives {
   bool Has(char letter) const;
 };
 
-// The host's drives as they are now.
-HostDrives DrivesOfHost();
+// The host's drives as they are now, as far as the name `name` needs them: whether the
+// drive it begins with is there (no other drive is asked after).
+HostDrives DrivesOfHost(std::string_view name);
 
 // How the DOS rules read a name as written.
 struct DosNameReading {

@@ -142,7 +142,7 @@ TEST(FileNameTest, NotesSayHowANameWasRead) {
       {"", "the name is empty"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost()), c.note) << "name '" << c.name << "'";
+    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost(c.name)), c.note) << "name '" << c.name << "'";
   }
 }
 

@@ -44,8 +44,7 @@ HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
 HostFile RunFiles::OpenHostInput(std::string_view path, FileRole role) {
   const HostLocation at = LocateHostPath(path, role, LastLink::kFollow);
   // Shared with every other program: the host may be writing the display file it shows.
-  HostFile file =
-      at.folder.OpenFile(at.entry, HostFile::Access::kReadShared, role, FileOp::kOpen);
+  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kReadShared, role, FileOp::kOpen);
   file.KeepToCurrentLength();
   Remember(file);
   return file;
@@ -155,7 +154,7 @@ RunFiles::Subject RunFiles::Describe(FileRole role) const {
     subject.path = FullPath(refusal.path);
     subject.note = refusal.note;
   } else if (subject.note.empty() && !subject.name.empty()) {
-    subject.note = DosNameNote(subject.name, DrivesOfHost());
+    subject.note = DosNameNote(subject.name, DrivesOfHost(subject.name));
   }
   return subject;
 }

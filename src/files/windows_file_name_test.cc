@@ -64,7 +64,7 @@ TEST(WindowsFileNameTest, ADriveLetterIsThatDrive) {
   for (const auto& c : cases) {
     EXPECT_EQ(DosNameText(c.name), c.expected) << "name '" << c.name << "'";
   }
-  EXPECT_EQ(DosNameNote(missing + ":\\B.LST", DrivesOfHost()),
+  EXPECT_EQ(DosNameNote(missing + ":\\B.LST", DrivesOfHost(missing + ":")),
             "there is no drive " + missing + ":");
 }
 
@@ -130,7 +130,7 @@ TEST(WindowsFileNameTest, NotesSayWhatIsWrongWithAShareName) {
       {"\\\\S\\A+B\\X", "\"A+B\" holds \"+\", which no DOS name may"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost()), c.note) << "name '" << c.name << "'";
+    EXPECT_EQ(DosNameNote(c.name, DrivesOfHost(c.name)), c.note) << "name '" << c.name << "'";
   }
 }
 

@@ -13,8 +13,8 @@ namespace pelmar::testing {
 
 // `name` after the DOS rules, written back with "\" separators after its drive
 // ("D:\LISTS\B.LST") or share ("\\server\share\B.LST"), if it has one of its own; or
-// "error: " and the error text, on a host with `drives` (by default this one's).
-inline std::string DosNameText(std::string_view name, const HostDrives& drives = DrivesOfHost()) {
+// "error: " and the error text, on a host with `drives`.
+inline std::string DosNameText(std::string_view name, const HostDrives& drives) {
   try {
     const DosPath path = ParseDosName(name, FileRole::kBoardList, drives);
     std::string text;
@@ -30,6 +30,11 @@ inline std::string DosNameText(std::string_view name, const HostDrives& drives =
     EXPECT_EQ(error.place.op, FileOp::kName) << name;
     return "error: " + std::string(error.text);
   }
+}
+
+// The same on this host.
+inline std::string DosNameText(std::string_view name) {
+  return DosNameText(name, DrivesOfHost(name));
 }
 
 }  // namespace pelmar::testing
