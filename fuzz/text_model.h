@@ -33,7 +33,11 @@ inline std::vector<std::string> ModelLines(std::string_view bytes) {
   return lines;
 }
 
-// The configuration of a PELMAR.CFG of `lines`, which has at least two.
+// The configuration of a PELMAR.CFG of `lines`, which has at least two. Of lines 1 and 2
+// (names) only the first 130 bytes are kept: one more than the longest name, so that a
+// longer one is still refused, and never more of a line of any length.
+inline constexpr std::size_t kKeptNameBytes = 130;
+
 struct ModelConfig {
   std::string board_list;
   std::string base_name;
@@ -41,7 +45,7 @@ struct ModelConfig {
 };
 
 inline ModelConfig ModelConfiguration(const std::vector<std::string>& lines) {
-  ModelConfig config{lines[0], lines[1], ""};
+  ModelConfig config{lines[0].substr(0, kKeptNameBytes), lines[1].substr(0, kKeptNameBytes), ""};
   for (std::size_t i = 2; i < lines.size(); ++i) {
     if (lines[i] == "0") {
       config.area_list = "0";
