@@ -266,6 +266,100 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// What a look at the board list's lines counts.
+struct Tally {
+  std::uint64_t lines = 0;
+  std::uint64_t listed = 0;
+  std::uint64_t not_flagged = 0;
+  std::uint64_t other_area = 0;
+  std::uint64_t left_out_with_warning = 0;
+  std::uint64_t after_the_end = 0;  // boards after the Ctrl-Z that ends the list
+  std::uint64_t warnings = 0;
+};
+
+// The lines that say what a run would read and write: the board list and the display file
+// (with how the DOS rules read their names, where that differs) and the areas.
+void DescribeFiles(const Configuration& config, const std::string& board_file,
+                   const LineSurvey& survey, const std::string& display_file, bool display_exists,
+                   Report& report) {
+  const auto name_note = [&](const std::string& name) {
+    if (const std::string note = DosNameNote(name, DrivesOfHost(name)); !note.empty()) {
+      report.Line("              " + Cp437Text(note));
+    }
+  };
+  report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
+              Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
+  name_note(config.board_list);
+  const std::string display_name = config.base_name + std::string(kDisplayExtension);
+  report.Line("display file: " + Cp437Text(display_name) +
+              (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
+                              : " (a new file " + Cp437Text(display_file) + ")"));
+  name_note(display_name);
+  report.Line("areas:        " + AreasText(config.area_list));
+}
+
+// Reads every line of the board list as a run does, warning about each that looks meant to
+// be listed but is not or that would show wrongly (a note for each other line left out,
+// with --all), and counts them into `tally`.
+void CheckBoardLines(LineReader& boards, const std::string& area_list, const std::string& list_name,
+                     const LineSurvey& survey, const Options& options, Report& report,
+                     Tally& tally) {
+  const AreaMatcher areas(area_list);
+  const Conversion conversion{list_name, survey.not_utf8};
+  LineNumbers numbers(boards.file());
+  std::string sort_line;
+  while (!boards.AtEnd()) {
+    const std::string_view line = boards.ReadLine();
+    ++tally.lines;
+    const std::uint64_t number = numbers.Next();
+    const Selection selection = SelectBoardLine(line, areas, sort_line);
+    std::optional<std::string> warning =
+        tally.lines == 1
+            ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
+            : std::nullopt;
+    if (const std::optional<LineNumbers::EndMark> mark = numbers.cut_mark(); !warning && mark) {
+      // The last line, cut by a Ctrl-Z: what it would be without that byte.
+      LineReader tail(boards.file().DuplicateAt(mark->offset + 1));
+      std::string whole(line);
+      if (!tail.AtEnd()) whole += tail.ReadLine();
+      warning = CutByEndOfFile(line, whole, areas);
+    }
+    if (!warning) warning = LineWarning(line, selection, conversion);
+    auto place = [&] { return list_name + ":" + std::to_string(number) + ": "; };
+    if (warning) {
+      report.Line(place() + "warning: " + *warning);
+      ++tally.warnings;
+    }
+    if (selection == Selection::kSelected) {
+      ++tally.listed;
+    } else if (warning) {
+      ++tally.left_out_with_warning;
+    } else {
+      if (selection == Selection::kNotFlagged) ++tally.not_flagged;
+      if (selection == Selection::kOtherArea) ++tally.other_area;
+      if (options.all) report.Line(place() + "note: " + LeftOutNote(line, selection));
+    }
+  }
+  if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark()) {
+    tally.after_the_end = BoardsAfterTheEnd(boards, *mark, areas, list_name, report);
+    tally.warnings += tally.after_the_end;
+  }
+}
+
+// The closing lines: how many lines were read, listed and left out, and the warnings.
+void Summarize(const Tally& tally, Report& report) {
+  report.Line(Count(tally.lines, "line", "lines") +
+              " read: " + Count(tally.listed, "board", "boards") + " listed, on " +
+              Count(PageCount(tally.listed), "page", "pages"));
+  report.Line("left out: " + std::to_string(tally.not_flagged) + " not flagged, " +
+              std::to_string(tally.other_area) + " of areas not chosen, " +
+              std::to_string(tally.left_out_with_warning) + " with a warning" +
+              (tally.after_the_end == 0 ? std::string()
+                                        : ", " + Count(tally.after_the_end, "board", "boards") +
+                                              " after the Ctrl-Z that ends the file"));
+  report.Line(tally.warnings == 0 ? "no warning" : Count(tally.warnings, "warning", "warnings"));
+}
+
 // Reads the configuration and the board list as a run does and reports on them; throws
 // RunError where a run would fail. Returns the number of warnings.
 // The report on PELMAR.CFG goes into `config_report` first, so that a configuration
@@ -289,26 +383,13 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
   const bool display_exists =
       files.LookAtOutput(display_name, FileRole::kDisplayFile, LastLink::kFollow).kind !=
       PathInfo::Kind::kMissing;
-  const std::string display_file = files.HostPathOf(display_name, FileRole::kDisplayFile);
   const LineSurvey survey = SurveyLines(list);
   LineReader boards(FromTheStart(list));
+  DescribeFiles(config, board_file, survey, files.HostPathOf(display_name, FileRole::kDisplayFile),
+                display_exists, report);
 
-  report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
-              Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
-  if (const std::string note = DosNameNote(config.board_list, DrivesOfHost(config.board_list));
-      !note.empty()) {
-    report.Line("              " + Cp437Text(note));
-  }
-  report.Line("display file: " + Cp437Text(display_name) +
-              (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
-                              : " (a new file " + Cp437Text(display_file) + ")"));
-  if (const std::string note = DosNameNote(display_name, DrivesOfHost(display_name));
-      !note.empty()) {
-    report.Line("              " + Cp437Text(note));
-  }
-  report.Line("areas:        " + AreasText(config.area_list));
-
-  std::uint64_t warnings = config_report.warnings;
+  Tally tally;
+  tally.warnings = config_report.warnings;
   for (const std::string& line : config_report.lines) report.Line(line);
   config_report = {};
   const std::string list_name = ShownPath(board_file, options);
@@ -316,70 +397,16 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
   if (std::optional<std::string> utf16 =
           Utf16Warning(files.OpenInput(config.board_list, FileRole::kBoardList), list_name)) {
     report.Line(WarningAt(list_name, 1, *utf16));
-    ++warnings;
+    ++tally.warnings;
   }
-  LineNumbers numbers(boards.file());
-  std::uint64_t lines = 0;
-  std::uint64_t listed = 0;
-  std::uint64_t not_flagged = 0;
-  std::uint64_t other_area = 0;
-  std::uint64_t left_out_with_warning = 0;
-  const AreaMatcher areas(config.area_list);
-  const Conversion conversion{list_name, survey.not_utf8};
-  std::string sort_line;
-  while (!boards.AtEnd()) {
-    const std::string_view line = boards.ReadLine();
-    ++lines;
-    const std::uint64_t number = numbers.Next();
-    const Selection selection = SelectBoardLine(line, areas, sort_line);
-    std::optional<std::string> warning =
-        lines == 1
-            ? ByteOrderMark(line, list_name, "moves every column of line 1 three to the right")
-            : std::nullopt;
-    if (const std::optional<LineNumbers::EndMark> mark = numbers.cut_mark(); !warning && mark) {
-      // The last line, cut by a Ctrl-Z: what it would be without that byte.
-      LineReader tail(boards.file().DuplicateAt(mark->offset + 1));
-      std::string whole(line);
-      if (!tail.AtEnd()) whole += tail.ReadLine();
-      warning = CutByEndOfFile(line, whole, areas);
-    }
-    if (!warning) warning = LineWarning(line, selection, conversion);
-    auto place = [&] { return list_name + ":" + std::to_string(number) + ": "; };
-    if (warning) {
-      report.Line(place() + "warning: " + *warning);
-      ++warnings;
-    }
-    if (selection == Selection::kSelected) {
-      ++listed;
-    } else if (warning) {
-      ++left_out_with_warning;
-    } else {
-      if (selection == Selection::kNotFlagged) ++not_flagged;
-      if (selection == Selection::kOtherArea) ++other_area;
-      if (options.all) report.Line(place() + "note: " + LeftOutNote(line, selection));
-    }
-  }
-  std::uint64_t after_the_end = 0;
-  if (const std::optional<LineNumbers::EndMark> mark = numbers.end_mark()) {
-    after_the_end = BoardsAfterTheEnd(boards, *mark, areas, list_name, report);
-    warnings += after_the_end;
-  }
+  CheckBoardLines(boards, config.area_list, list_name, survey, options, report, tally);
   boards.Close();
-  if (lines == 0) {
+  if (tally.lines == 0) {
     report.Line(list_name + ": warning: the board list is empty, so the display file will be too");
-    ++warnings;
+    ++tally.warnings;
   }
-
-  report.Line(Count(lines, "line", "lines") + " read: " + Count(listed, "board", "boards") +
-              " listed, on " + Count(PageCount(listed), "page", "pages"));
-  report.Line("left out: " + std::to_string(not_flagged) + " not flagged, " +
-              std::to_string(other_area) + " of areas not chosen, " +
-              std::to_string(left_out_with_warning) + " with a warning" +
-              (after_the_end == 0 ? std::string()
-                                  : ", " + Count(after_the_end, "board", "boards") +
-                                        " after the Ctrl-Z that ends the file"));
-  report.Line(warnings == 0 ? "no warning" : Count(warnings, "warning", "warnings"));
-  return warnings;
+  Summarize(tally, report);
+  return tally.warnings;
 }
 
 // Check() on the run's own files; `name_note` gets how the DOS rules read the name of the
