@@ -190,7 +190,9 @@ class HostFile {
   // that a power cut after it cannot take it back. Throws RunError at {role, op}.
   void Sync(FileOp op) const;
   // Makes Close() flush the file first (Sync at {role, kSync}): a file that is to take
-  // another's name must be on the disk before the name leads to it.
+  // another's name must be on the disk before the name leads to it. Where the host can,
+  // what is written from then on starts on its way to the disk at once, so that the flush
+  // waits less.
   void SyncOnClose() { sync_on_close_ = true; }
   // An exclusive lock that only a process that may write the file can take, on a handle
   // of its own as Lock() (on POSIX a write lock of the open file over the whole file,

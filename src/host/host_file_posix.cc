@@ -121,6 +121,12 @@ auto Retried(Call call) {
 // The descriptor a handle holds.
 int Fd(HostHandle handle) { return static_cast<int>(handle); }
 
+// Asks the host to start writing what the file `fd` holds in memory to the disk, without
+// waiting for it: the disk works while the run goes on, and the flush when the file is
+// closed has only the last writes left to wait for. A host that cannot is no failure; that
+// flush still takes everything.
+void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 int OpenFlags(HostFile::Access access, const OpenOptions& options) {
   const int output = (options.create ? O_CREAT : 0) | (options.truncate ? O_TRUNC : 0) |
                      (options.follow_links ? 0 : O_NOFOLLOW);
@@ -254,6 +260,7 @@ void HostFile::Write(const char* data, std::size_t size) {
     data += put;
     size -= static_cast<std::size_t>(put);
   }
+  if (sync_on_close_) StartWriteBack(Fd(handle_));
 }
 
 void HostFile::WriteGathered(const std::vector<std::string_view>& pieces) {
@@ -281,6 +288,7 @@ void HostFile::WriteGathered(const std::vector<std::string_view>& pieces) {
       if (piece.iov_len == 0) ++first;
     }
   }
+  if (sync_on_close_) StartWriteBack(Fd(handle_));
 }
 
 void HostFile::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
