@@ -273,7 +273,9 @@ bench_cliffs() {
 # bench_flush LINES RUNS: a nightly run, which replaces last night's display file and
 # flushes the new one to the disk before the rename (and the folder after it), against the
 # same program with fsync preloaded away (no_flush.cc), in turn. Both keep their display
-# file from one run to the next, as a sysop's folder does.
+# file from one run to the next, as a sysop's folder does. Each run starts with nothing
+# left to write (`sync`, untimed): the twin's display file, never flushed, would otherwise
+# go to the disk while the next run works, and count against it.
 bench_flush() {
   list=$(board_list "$1")
   base=$out/runs/flush
@@ -288,7 +290,9 @@ bench_flush() {
   echo "cliff flush$1 $1 0" >>"$sizes_file"
   i=0
   while [ $i -lt "$2" ]; do
+    sync
     time_run cliff "flush$1" case "$base/case" - env "$pelmar"
+    sync
     time_run cliff "flush$1" twin "$base/twin" - env LD_PRELOAD="$no_flush" "$pelmar"
     i=$((i + 1))
   done
