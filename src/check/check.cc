@@ -413,7 +413,8 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
 // file that failed, where they refused or changed it.
 std::uint64_t Check(const Options& options, Report& report, ConfigReport& config_report,
                     std::string& name_note) {
-  RunFiles files;
+  // It writes nothing: the run's lock is looked at, never taken.
+  RunFiles files(RunFiles::Locking::kLookOnly);
   try {
     return CheckFiles(options, report, config_report, files);
   } catch (const RunError& error) {

@@ -17,6 +17,7 @@
 #include "testing/boards.h"
 #include "testing/nobody.h"
 #include "testing/temp_dir.h"
+#include "testing/traced_calls.h"
 
 namespace pelmar {
 namespace {
@@ -758,6 +759,26 @@ TEST(CheckTest, StopsAsASecondRunWouldWhileTheFolderIsLocked) {
   close(held);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Check().exit_code, 1) << "the example's warnings, once the lock is free";
+  EXPECT_EQ(Snapshot(), before) << "a lock file no run holds is left for the next run";
+}
+
+// pelmar-check writes nothing, not for a moment either: it looks at the run's lock and never
+// takes it, so that a nightly run that starts while a check reads a long list goes ahead.
+TEST(CheckTest, WritesNothingAndTakesNoLock) {
+  ScopedTempDir dir;
+  CopyExample();
+  const std::optional<std::vector<std::string>> calls = testing::TracedCalls(
+      PELMAR_CHECK_BINARY, {}, "^(open|creat|mkdir|unlink|rename|link|symlink|flock)");
+  if (!calls) GTEST_SKIP() << "strace is missing or may not trace here";
+  bool read_the_list = false;
+  for (const std::string& call : *calls) {
+    read_the_list = read_the_list || call.find("BOARDS.LST") != std::string::npos;
+    EXPECT_EQ(call.find("O_CREAT"), std::string::npos) << call;
+    for (const char* change : {"mkdir", "unlink", "rename", "link", "symlink", "flock"}) {
+      EXPECT_FALSE(call.starts_with(change)) << call;
+    }
+  }
+  EXPECT_TRUE(read_the_list) << "the trace shows the check's opens";
 }
 
 }  // namespace

@@ -16,6 +16,14 @@ constexpr int kAttempts = 8;
 constexpr std::uint32_t kPrivateMode = 0600;
 constexpr std::uint32_t kGroupOrOtherBits = 0077;
 
+// Whether `info` is a lock file a run of the folder made: a regular file of one link that
+// neither group nor others may open, of a user the run trusts in that folder.
+bool MadeByARun(const PathInfo& info, const FolderAccess& folder, std::uint32_t user) {
+  return info.kind == PathInfo::Kind::kRegular && info.links == 1 &&
+         (!HostHasOwners() ||
+          ((info.mode & kGroupOrOtherBits) == 0 && TrustedEntry(folder, info.owner, user)));
+}
+
 }  // namespace
 
 LockFile::LockFile(const HostFolder& folder, std::string entry, FileRole role)
@@ -50,11 +58,7 @@ LockFile::~LockFile() {
 LockFile::Try LockFile::TryToTake(FileRole role) {
   const std::uint32_t user = RunUser();
   const FolderAccess folder = AccessOf(folder_, role, FileOp::kLock);
-  auto usable = [&](const PathInfo& info) {
-    return info.kind == PathInfo::Kind::kRegular && info.links == 1 &&
-           (!HostHasOwners() ||
-            ((info.mode & kGroupOrOtherBits) == 0 && TrustedEntry(folder, info.owner, user)));
-  };
+  auto usable = [&](const PathInfo& info) { return MadeByARun(info, folder, user); };
   int error_number = 0;
   std::optional<HostFile> file =
       folder_.CreateFile(entry_, HostFile::Access::kWrite, kPrivateMode, role, error_number);
@@ -86,6 +90,29 @@ LockFile::Try LockFile::TryToTake(FileRole role) {
   if (folder_.Look(entry_, role, FileOp::kLock).id != file->Id()) return Try::kAgain;
   file_.emplace(std::move(*file));
   return Try::kTaken;
+}
+
+bool LockFile::HeldElsewhere(const HostFolder& folder, const std::string& entry, FileRole role) {
+  try {
+    const FolderAccess access = AccessOf(folder, role, FileOp::kLock);
+    const PathInfo there = folder.Look(entry, role, FileOp::kLock);
+    if (!MadeByARun(there, access, RunUser())) return false;
+    std::optional<HostFile> file;
+    try {
+      file.emplace(folder.OpenFile(entry, HostFile::Access::kRead, role, FileOp::kLock));
+    } catch (const RunError& error) {
+      return error.text == error_text::kAccessError &&
+             folder.Look(entry, role, FileOp::kLock).id == there.id;
+    }
+    if (file->Id() != there.id) return false;
+    HostHandle lock = kNoHandle;
+    const bool free = file->Lock(lock);
+    Unlock(lock);
+    return !free;
+  } catch (const RunError&) {
+    // A folder that cannot be looked at as the lock needs: a run would go on without it.
+    return false;
+  }
 }
 
 }  // namespace pelmar

@@ -38,6 +38,13 @@ class LockFile {
   // Removes the file, if it is still the one locked, and then lets the lock go.
   ~LockFile();
 
+  // Whether another run holds the lock file `entry` of `folder`, as a run taking it would
+  // find, for a program that only looks at the folder: it creates and removes nothing, and
+  // holds the lock no longer than the look takes (a few host calls). No file under the name,
+  // or one no run of the folder made (which a run would put its own in place of): false. A
+  // lock file of a user the run trusts that it may not open: true, as a run counts it.
+  static bool HeldElsewhere(const HostFolder& folder, const std::string& entry, FileRole role);
+
   // Whether the lock file is the run's to remove at the end (the lock itself may not be
   // held, on a file system without locks).
   bool held() const { return file_.has_value(); }

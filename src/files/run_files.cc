@@ -16,9 +16,10 @@ constexpr std::uint32_t kNoGroupOrOtherWrite = ~std::uint32_t{0022};
 
 }  // namespace
 
-RunFiles::RunFiles()
+RunFiles::RunFiles(Locking locking)
     : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)),
-      folder_path_(CurrentFolderPath()) {}
+      folder_path_(CurrentFolderPath()),
+      locking_(locking) {}
 
 RunFiles::~RunFiles() = default;
 
@@ -55,13 +56,18 @@ HostLocation RunFiles::LocateHostPath(std::string_view path, FileRole role, Last
 }
 
 void RunFiles::LockRun(FileRole role) {
-  switch (folder_.Lock()) {
+  const bool take = locking_ == Locking::kTake;
+  switch (take ? folder_.Lock() : folder_.LookAtLock()) {
     case HostFolder::LockResult::kLocked:
       return;
     case HostFolder::LockResult::kHeld:
       throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
     case HostFolder::LockResult::kLockFile:
-      lock_.emplace(folder_, std::string(LockFile::kName), role);
+      if (take) {
+        lock_.emplace(folder_, std::string(LockFile::kName), role);
+      } else if (LockFile::HeldElsewhere(folder_, std::string(LockFile::kName), role)) {
+        throw RunError{error_text::kPermissionDenied, {role, FileOp::kLock}};
+      }
       return;
   }
 }

@@ -24,8 +24,12 @@ namespace pelmar {
 // file_name.h).
 class RunFiles {
  public:
+  // What LockRun() does: take the run's lock, or, for a program that only looks at the
+  // run's files (pelmar-check), see whether another run holds it, taking nothing.
+  enum class Locking { kTake, kLookOnly };
+
   // Opens the current folder. Throws RunError at {kConfig, kOpen} when it cannot.
-  RunFiles();
+  explicit RunFiles(Locking locking = Locking::kTake);
   ~RunFiles();
   RunFiles(const RunFiles&) = delete;
   RunFiles& operator=(const RunFiles&) = delete;
@@ -49,7 +53,9 @@ class RunFiles {
   // LockFile::kName in the folder (see LockFile), which replacing PELMAR.CFG does not
   // change and nobody the run does not trust can hold. Throws RunError "Permission denied"
   // at {role, kLock} when another run holds it. Where the folder takes no lock, the run
-  // goes on without one. The lock goes when the run ends, however it ends.
+  // goes on without one. The lock goes when the run ends, however it ends. With
+  // Locking::kLookOnly it throws the same where another run holds the lock, and otherwise
+  // takes nothing and creates nothing.
   void LockRun(FileRole role);
 
   // Ends the run with `text` at {role, op}, saying why in `note` on the run's line on
@@ -125,6 +131,7 @@ class RunFiles {
 
   HostFolder folder_;
   std::string folder_path_;  // the run's folder on the host, for the sysop to read
+  Locking locking_;
   std::vector<FileId> touched_;
   std::array<Subject, 7> subjects_;  // by role
   std::array<Refusal, 7> refusals_;  // by role: why Locate() refused the name

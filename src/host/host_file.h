@@ -298,6 +298,9 @@ class HostFolder {
     kLockFile,  // the host has no such lock: nothing is held, a lock file is to be used
   };
   LockResult Lock() const;
+  // What Lock() would find, taking nothing: kHeld while another process holds the host's
+  // lock, else kLocked (nothing keeps a run out), or kLockFile where the host has none.
+  LockResult LookAtLock() const;
   // Flushes the folder's entries to the disk (a file renamed in it: until then a power cut
   // may undo the rename). A folder the run may not read, and a file system that flushes no
   // folder, have nothing to flush; on Windows the rename itself is written through

@@ -640,6 +640,8 @@ HostFolder::LockResult HostFolder::Lock() const {
   return LockResult::kLockFile;
 }
 
+HostFolder::LockResult HostFolder::LookAtLock() const { return LockResult::kLockFile; }
+
 void HostFolder::Sync(FileRole role, FileOp op) const {
   // The folder's own descriptor may be one that only finds names (O_PATH, for a folder the
   // run may search but not read), which fsync refuses: a descriptor for reading it, where

@@ -908,20 +908,32 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
   }
 }
 
+namespace {
+
+// The name of the folder's run lock, by the folder's volume and index; empty where the
+// folder cannot be looked at.
+std::wstring RunLockName(HANDLE folder) {
+  PathInfo info;
+  int error_number = 0;
+  if (!Describe(folder, info, error_number)) return {};
+  char name[96];
+  std::snprintf(name, sizeof name, "pelmar-run-%08llX-%016llX",
+                static_cast<unsigned long long>(info.id.device),
+                static_cast<unsigned long long>(info.id.inode));
+  return WideName(name);
+}
+
+}  // namespace
+
 HostFolder::LockResult HostFolder::Lock() const {
   // A named mutex for the folder, by its volume and index: it stops no reader of the folder
   // or its files, and goes with the process however that ends. It is in the global
   // namespace where the run may make one there, so that a run of the Task Scheduler and one
   // at the console see each other.
-  PathInfo info;
-  int error_number = 0;
-  if (!Describe(Native(handle_), info, error_number)) return LockResult::kLocked;
-  char name[96];
-  std::snprintf(name, sizeof name, "pelmar-run-%08llX-%016llX",
-                static_cast<unsigned long long>(info.id.device),
-                static_cast<unsigned long long>(info.id.inode));
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + WideName(name)).c_str());
-  if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + WideName(name)).c_str());
+  const std::wstring name = RunLockName(Native(handle_));
+  if (name.empty()) return LockResult::kLocked;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+  if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
   if (mutex == nullptr) return LockResult::kLocked;
   const DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
@@ -930,6 +942,20 @@ HostFolder::LockResult HostFolder::Lock() const {
   }
   CloseHandle(mutex);
   return LockResult::kHeld;
+}
+
+HostFolder::LockResult HostFolder::LookAtLock() const {
+  // The mutex is there only while a process has it open: a run holds it from its lock to
+  // its end. Opened only to see that it is there, it is never taken.
+  const std::wstring name = RunLockName(Native(handle_));
+  if (name.empty()) return LockResult::kLocked;
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    if (HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (space + name).c_str())) {
+      CloseHandle(mutex);
+      return LockResult::kHeld;
+    }
+  }
+  return LockResult::kLocked;
 }
 
 void HostFolder::Sync(FileRole /*role*/, FileOp /*op*/) const {

@@ -399,12 +399,19 @@ TEST(WindowsRunTest, TheFolderLockKeepsASecondRunOut) {
   {
     const HostFolder folder = HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen);
     ASSERT_EQ(folder.Lock(), HostFolder::LockResult::kLocked);
+    EXPECT_EQ(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen).LookAtLock(),
+              HostFolder::LockResult::kHeld)
+        << "what pelmar-check looks at";
     const testing::RunResult run = RunPelmar();
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, Report("Permission denied in module PELMAR10 at address 0001:0009"));
     EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG"}));
   }
-  // And once it is let go, the run goes ahead.
+  // And once it is let go, the run goes ahead; a look takes nothing that would stop it.
+  EXPECT_EQ(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen).LookAtLock(),
+            HostFolder::LockResult::kLocked);
+  const HostFolder looking = HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen);
+  ASSERT_EQ(looking.LookAtLock(), HostFolder::LockResult::kLocked);
   EXPECT_EQ(RunPelmar().exit_code, 0);
 }
 

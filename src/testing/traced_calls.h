@@ -16,35 +16,30 @@
 
 namespace pelmar::testing {
 
-// Runs `binary` with `args` in the current directory under strace and returns its calls of
-// execve, fsync, fdatasync and the renames in the order made, one a line, each descriptor shown
-// with its path (`fsync(4</tmp/run/SUPPORT.BBS.pelmar-new>) = 0`). Nothing when strace is
-// missing (Debian: strace) or may not trace here.
-inline std::optional<std::vector<std::string>> TracedFlushesAndRenames(
-    const std::string& binary, const std::vector<std::string>& args) {
+// Runs `binary` with `args` in the current directory under strace and returns the calls
+// whose names match the regular expression `calls` (execve is always among them), in the
+// order made, one a line, each descriptor shown with its path
+// (`fsync(4</tmp/run/SUPPORT.BBS.pelmar-new>) = 0`). Nothing when strace is missing
+// (Debian: strace) or may not trace here.
+inline std::optional<std::vector<std::string>> TracedCalls(const std::string& binary,
+                                                           const std::vector<std::string>& args,
+                                                           const std::string& calls) {
   const std::string strace = "/usr/bin/strace";
   if (access(strace.c_str(), X_OK) != 0) return std::nullopt;
   const std::string log = (std::filesystem::temp_directory_path() /
                            ("pelmar-strace-" + std::to_string(getpid()) + ".log"))
                               .string();
   // LeakSanitizer, where the program has it, cannot work under a tracer.
-  std::vector<std::string> command = {"-f",
-                                      "-qq",
-                                      "-y",
-                                      "-e",
-                                      "trace=/f(data)?sync$|^rename|^execve$",
-                                      "-E",
-                                      "ASAN_OPTIONS=detect_leaks=0",
-                                      "-o",
-                                      log,
-                                      binary};
+  std::vector<std::string> command = {
+      "-f", "-qq", "-y",  "-e", "trace=/^execve$|" + calls, "-E", "ASAN_OPTIONS=detect_leaks=0",
+      "-o", log,   binary};
   command.insert(command.end(), args.begin(), args.end());
   RunCommandLine(strace, command);
   const std::optional<std::string> text = ReadFile(log);
   unlink(log.c_str());
   // A trace that works shows the program started.
   if (!text || text->find("execve(") == std::string::npos) return std::nullopt;
-  std::vector<std::string> calls;
+  std::vector<std::string> made;
   std::size_t at = 0;
   while (at < text->size()) {
     std::size_t end = text->find('\n', at);
@@ -52,10 +47,16 @@ inline std::optional<std::vector<std::string>> TracedFlushesAndRenames(
     std::string_view line(text->data() + at, end - at);
     // Each line starts with the process's number, and blanks that align the calls.
     const std::size_t call = line.find_first_not_of(' ', line.find(' '));
-    if (call != std::string_view::npos) calls.emplace_back(line.substr(call));
+    if (call != std::string_view::npos) made.emplace_back(line.substr(call));
     at = end + 1;
   }
-  return calls;
+  return made;
+}
+
+// TracedCalls() of execve, fsync, fdatasync and the renames.
+inline std::optional<std::vector<std::string>> TracedFlushesAndRenames(
+    const std::string& binary, const std::vector<std::string>& args) {
+  return TracedCalls(binary, args, "f(data)?sync$|^rename");
 }
 
 // The place in `calls` of the first call that starts with `start` and holds every one of
