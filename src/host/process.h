@@ -13,6 +13,12 @@ namespace pelmar {
 // without a dialog box that nobody at a nightly job would answer.
 void PrepareProcess();
 
+// Lets the process hold open as many files as the host allows it at most (on POSIX the
+// soft limit of open files raised to the hard one; elsewhere nothing to do): pelmar-view
+// keeps every new page open and locked until all of them are written, and a bulletin of a
+// few thousand pages is more than the usual soft limit of 1,024.
+void AllowMostOpenFiles();
+
 // The cores this process may run on, which a sysop may have narrowed (taskset, a
 // container's CPU set, a job's affinity); the machine's count where they cannot be asked
 // for, and 0 where even that is unknown.

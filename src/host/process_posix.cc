@@ -1,6 +1,7 @@
 // The process on POSIX: signals, the threads' stacks, and the CPU affinity.
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <thread>
@@ -29,6 +30,14 @@ void PrepareProcess() {
     pthread_setattr_default_np(&attributes);
   }
   pthread_attr_destroy(&attributes);
+}
+
+void AllowMostOpenFiles() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  // Only a help: where the host refuses, the pages that do not fit say so themselves.
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::size_t AllowedCores() {

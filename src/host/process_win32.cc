@@ -13,6 +13,10 @@ void PrepareProcess() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
 }
 
+void AllowMostOpenFiles() {
+  // Handles are not counted against a limit a process could raise.
+}
+
 std::size_t AllowedCores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

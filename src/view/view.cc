@@ -13,6 +13,7 @@
 #include "files/file_replacement.h"
 #include "files/run_files.h"
 #include "host/host_file.h"
+#include "host/process.h"
 #include "host/run_error.h"
 #include "host/user_files.h"
 #include "host/write_all.h"
@@ -404,6 +405,7 @@ int RunView(const std::vector<std::string>& args) {
   // program's user or root could have made it, the display file refused unless a regular
   // file, and every page and the web page replaced whole.
   UseUtf8HostNames();
+  AllowMostOpenFiles();
   std::optional<RunFiles> files;
   std::optional<HostFile> input;
   try {

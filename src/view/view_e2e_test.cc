@@ -299,6 +299,32 @@ std::string PagesFile(int pages) {
   return bytes;
 }
 
+// A bulletin of more pages than the process may hold files open when it starts: every new
+// page stays open and locked until all are written, so pelmar-view takes as many open
+// files as the host allows it (a soft limit of 1,024 used to stop it at page 1,016).
+TEST(ViewE2eTest, MorePagesThanTheOpenFilesAProcessStartsWith) {
+  constexpr int kPages = 300;
+  constexpr rlim_t kAtStart = 64;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 2 * kPages) {
+    GTEST_SKIP() << "the hard limit of open files here is " << limit.rlim_max;
+  }
+  ScopedTempDir dir;
+  WriteFile("SUPPORT.BBS", PagesFile(kPages));
+  pelmar::testing::ProgramSetup setup;
+  setup.in_child = [] {
+    rlimit soft{};
+    getrlimit(RLIMIT_NOFILE, &soft);
+    soft.rlim_cur = kAtStart;
+    setrlimit(RLIMIT_NOFILE, &soft);
+  };
+  const pelmar::testing::RunResult run = RunViewer({"--ans", "pages", "SUPPORT.BBS"}, setup);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(pelmar::testing::ListFiles("pages").size(), std::size_t{kPages});
+}
+
 // A bulletin that shrinks from 3 pages to 2 and then to none, published every night: no
 // stale page stays beside the new ones, and no file of another name is touched.
 TEST(ViewE2eTest, PublishedPagesFollowTheBulletin) {
