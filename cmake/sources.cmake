@@ -18,6 +18,7 @@ set(PELMAR_CORE_SOURCES
   src/host/user_files_${PELMAR_PLATFORM}.cc
   src/host/tool_hints_${PELMAR_PLATFORM}.cc
   src/files/trust.cc
+  src/files/directory_listings.cc
   src/files/file_name.cc
   src/files/lock_file.cc
   src/files/run_files.cc

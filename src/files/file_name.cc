@@ -230,7 +230,7 @@ std::string ShownName(std::string_view name) {
 
 FolderAccess AccessOf(const HostFolder& folder, FileRole role, FileOp op) {
   if (!HostHasOwners()) return {RunUser(), 0755};
-  const PathInfo info = folder.Info(role, op);
+  const PathInfo info = folder.Info().OrThrow(role, op);
   return {info.owner, info.mode};
 }
 
@@ -265,7 +265,7 @@ std::optional<std::string> TrustedSpelling(
   const std::uint32_t user = RunUser();
   if (!OthersMayWrite(folder, user)) return first;
   auto taken = [&](const std::string& entry) {
-    const PathInfo info = at.Look(entry, role, FileOp::kName);
+    const PathInfo info = at.Look(entry).OrThrow(role, FileOp::kName);
     if (info.kind == PathInfo::Kind::kMissing) return false;  // gone meanwhile
     if (TrustedEntry(folder, info.owner, user)) return true;
     if (!untrusted) untrusted.emplace(entry, info.owner);
@@ -302,12 +302,11 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
       }
     }
     if (is_last && (last == LastLink::kKeep ||
-                    at.Look(entry, role, FileOp::kName).kind != PathInfo::Kind::kLink)) {
+                    at.Look(entry).OrThrow(role, FileOp::kName).kind != PathInfo::Kind::kLink)) {
       return {std::move(at), entry, path + entry};
     }
-    std::string target;
-    std::uint32_t owner = 0;
-    if (std::optional<HostFolder> next = at.Enter(entry, target, owner, role, FileOp::kName)) {
+    FolderStep entered = at.Enter(entry).OrThrow(role, FileOp::kName);
+    if (std::optional<HostFolder>& next = entered.folder) {
       // The folder the lookup took, checked again on what was opened, whatever happened to
       // the name since.
       if (step.dos) {
@@ -320,8 +319,9 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
       path += entry + HostPathSeparator();
       continue;
     }
+    const std::string& target = entered.link;
     if (++links > kMostLinks || target.empty()) Reject(error_text::kPathNotFound, role);
-    if (!TrustedLink(AccessOf(at, role, FileOp::kName), owner, RunUser())) {
+    if (!TrustedLink(AccessOf(at, role, FileOp::kName), entered.link_owner, RunUser())) {
       throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
     }
     // The target takes the link's place among the steps; a relative one starts from the
@@ -335,7 +335,7 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
     }
     if (parts.empty()) parts.push_back({".", false});
     if (target.front() == '/') {
-      at = HostFolder::OpenRoot(role, FileOp::kName);
+      at = HostFolder::OpenRoot().OrThrow(role, FileOp::kName);
       path = HostFolder::RootPath();
     }
     steps.insert(steps.begin(), parts.begin(), parts.end());
@@ -343,6 +343,20 @@ HostLocation Walk(HostFolder at, std::string path, std::deque<Step> steps, FileR
 }
 
 bool IsHostSeparator(char c) { return c == '/' || (HostHasDrives() && c == '\\'); }
+
+// The root of a drive or a share that `root` opened, for a name at {role, kName}: one whose
+// root the host does not find is a device that is not there.
+HostFolder DeviceRoot(HostResult<HostFolder> root, FileRole role) {
+  if (!root) {
+    const ErrorText text = HostErrorText(root.error(), FileOp::kName);
+    if (text == error_text::kPathNotFound || text == error_text::kFileNotFound) {
+      throw RunError{error_text::kDeviceUnavailable,
+                     {role, FileOp::kName},
+                     root.failure().from_host ? root.error() : 0};
+    }
+  }
+  return std::move(root).OrThrow(role, FileOp::kName);
+}
 
 }  // namespace
 
@@ -354,13 +368,13 @@ HostLocation Locate(const HostFolder& start, std::string_view name, FileRole rol
   HostFolder at = start.Borrow();
   std::string path;
   if (!dos.server.empty()) {
-    at = HostFolder::OpenShare(dos.server, dos.share, role, FileOp::kName);
+    at = DeviceRoot(HostFolder::OpenShare(dos.server, dos.share), role);
     path = HostFolder::SharePath(dos.server, dos.share);
   } else if (dos.drive != 0) {
-    at = HostFolder::OpenDrive(dos.drive, role, FileOp::kName);
+    at = DeviceRoot(HostFolder::OpenDrive(dos.drive), role);
     path = HostFolder::DrivePath(dos.drive);
   } else if (dos.absolute) {
-    at = HostFolder::OpenRoot(role, FileOp::kName);
+    at = HostFolder::OpenRoot().OrThrow(role, FileOp::kName);
     path = HostFolder::RootPath();
   }
   return Walk(std::move(at), std::move(path), std::move(steps), role, last, listings, refusal);
@@ -382,17 +396,17 @@ HostLocation LocateHostPath(const HostFolder& start, std::string_view path, File
     const std::string share(rest.substr(0, share_end));
     rest.remove_prefix(share_end);
     if (server.empty() || share.empty()) Reject(error_text::kBadFileName, role);
-    at = HostFolder::OpenShare(server, share, role, FileOp::kName);
+    at = DeviceRoot(HostFolder::OpenShare(server, share), role);
     shown = HostFolder::SharePath(server, share);
   } else if (HostHasDrives() && rest.size() >= 2 && rest[1] == ':' &&
              std::isalpha(static_cast<unsigned char>(rest[0])) != 0) {
     // A drive's letter: from that drive's root, with or without a separator after it.
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    at = HostFolder::OpenDrive(drive, role, FileOp::kName);
+    at = DeviceRoot(HostFolder::OpenDrive(drive), role);
     shown = HostFolder::DrivePath(drive);
     rest.remove_prefix(2);
   } else if (IsHostSeparator(rest.front())) {
-    at = HostFolder::OpenRoot(role, FileOp::kName);
+    at = HostFolder::OpenRoot().OrThrow(role, FileOp::kName);
     shown = HostFolder::RootPath();
   }
   std::deque<Step> steps;
@@ -408,7 +422,7 @@ HostLocation LocateHostPath(const HostFolder& start, std::string_view path, File
 }
 
 std::string HostPath(std::string_view name, FileRole role, DirectoryListings* listings) {
-  const HostFolder current = HostFolder::OpenCurrent(role, FileOp::kName);
+  const HostFolder current = HostFolder::OpenCurrent().OrThrow(role, FileOp::kName);
   return Locate(current, name, role, LastLink::kKeep, listings).path;
 }
 

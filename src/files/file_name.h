@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/directory_listings.h"
 #include "files/trust.h"
 #include "host/host_file.h"
 #include "host/run_error.h"

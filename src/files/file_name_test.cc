@@ -252,7 +252,8 @@ TEST(FileNameTest, ALookupPassesOverEntriesOfOtherUsersWhereTheyMayWrite) {
       ASSERT_EQ(mkdir("lists", 0777), 0);
       for (std::size_t i = 0; i < others; ++i) WriteFile("F" + std::to_string(i), "");
       ASSERT_EQ(chmod(".", mode), 0);
-      const HostFolder folder = HostFolder::OpenCurrent(FileRole::kBoardList, FileOp::kName);
+      const HostFolder folder =
+          HostFolder::OpenCurrent().OrThrow(FileRole::kBoardList, FileOp::kName);
       for (const auto& c : cases) {
         std::string got;
         Refusal refusal;

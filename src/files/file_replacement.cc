@@ -33,12 +33,9 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
   // A file the run has read or written is refused before it is opened for writing: on a
   // host whose opens are mandatory (Windows) that open would meet the run's own.
   const PathInfo there = files.JudgeOutput(target_, role);
-  int error_number = 0;
   if (there.kind == PathInfo::Kind::kMissing) {
     // Nothing to replace: creating the copy is creating the file, and reports as such.
-    std::optional<HostFile> copy = CreateCopy(files, std::nullopt, error_number);
-    if (!copy) ThrowHostError(error_number, role, FileOp::kOpen);
-    file_.emplace(std::move(*copy));
+    file_.emplace(CreateCopy(files, std::nullopt).OrThrow(role, FileOp::kOpen));
     return;
   }
   // The file's own name is opened first, as for writing, and so reports as it always has: a
@@ -46,7 +43,8 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
   // another program only reading it is no failure (the replace waits for it). It is checked
   // on the descriptor, before anything is emptied.
   std::optional<HostFile> old_file =
-      target_.folder.OpenFile(target_.entry, HostFile::Access::kWriteCheck, role, FileOp::kOpen);
+      target_.folder.OpenFile(target_.entry, HostFile::Access::kWriteCheck, role)
+          .OrThrow(role, FileOp::kOpen);
   files.RequireUntouched(*old_file, FileOp::kOpen);
   const PathInfo old = old_file->Info(FileOp::kOpen);
   files.RequireTrusted(target_, old, role);
@@ -59,19 +57,18 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
   // Let go before the file may be opened again for writing, which its sharing would refuse.
   old_file.reset();
   if (old.links == 1) {
-    if (std::optional<HostFile> copy = CreateCopy(files, old, error_number)) {
+    HostResult<HostFile> copy = CreateCopy(files, old);
+    if (copy) {
       file_.emplace(std::move(*copy));
       return;
     }
     // A folder that takes no new file from this run only means that the file is written
     // in place; no room, no descriptor or a read-only disk end the run instead.
-    if (!IsRefusalError(error_number)) {
-      ThrowHostError(error_number, role, FileOp::kOpen);
-    }
+    if (!IsRefusalError(copy.error())) std::move(copy).OrThrow(role, FileOp::kOpen);
   }
   // Written in place: opened again, now for writing, and still the file that was checked.
-  HostFile in_place =
-      target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role, FileOp::kOpen);
+  HostFile in_place = target_.folder.OpenFile(target_.entry, HostFile::Access::kWrite, role)
+                          .OrThrow(role, FileOp::kOpen);
   if (in_place.Id() != old.id) {
     throw RunError{error_text::kPermissionDenied, {role, FileOp::kOpen}};
   }
@@ -84,7 +81,8 @@ FileReplacement::FileReplacement(RunFiles& files, HostLocation target, FileRole 
 }
 
 FileReplacement::~FileReplacement() {
-  if (!copy_.empty() && !committed_) target_.folder.Remove(copy_);
+  // A copy that cannot be removed is left under its own name, which no run reads.
+  if (!copy_.empty() && !committed_) static_cast<void>(target_.folder.Remove(copy_));
   copy_file_.reset();
   Unlock(lock_);
 }
@@ -108,15 +106,14 @@ void FileReplacement::Commit() {
   } else {
     copy_file_->SetMode(NewFileMode());
   }
-  target_.folder.Rename(copy_, target_.entry, role_, FileOp::kReplace);
+  target_.folder.Rename(copy_, target_.entry).OrThrow(role_, FileOp::kReplace);
   committed_ = true;
   copy_file_.reset();
-  target_.folder.Sync(role_, FileOp::kSyncFolder);
+  target_.folder.Sync().OrThrow(role_, FileOp::kSyncFolder);
 }
 
-std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
-                                                    const std::optional<PathInfo>& old,
-                                                    int& error_number) {
+HostResult<HostFile> FileReplacement::CreateCopy(RunFiles& files,
+                                                 const std::optional<PathInfo>& old) {
   const HostFolder& folder = target_.folder;
   const std::string plain = target_.entry + std::string(kCopySuffix);
   // Under the plain name: a copy the run's user left when a run was killed, which goes, or
@@ -124,40 +121,35 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
   // conflict: a copy is private until it is complete, so only the run's user could hold
   // it. Any other entry (another user's, a link, a file with a second name, a locked file
   // others may open) is left as it is, and the copy gets another name.
-  const PathInfo left = folder.Look(plain, role_, FileOp::kOpen);
+  const PathInfo left = folder.Look(plain).OrThrow(role_, FileOp::kOpen);
   bool plain_taken = false;
   if (left.kind == PathInfo::Kind::kRegular && left.owner == RunUser() && left.links == 1) {
-    try {
-      // Shared every way, so that a run writing it does not keep it from being opened, and
-      // it can be removed while it is held locked: no other run takes it in between.
-      HostFile leftover =
-          folder.OpenFile(plain, HostFile::Access::kReadShared, role_, FileOp::kOpen);
-      if (leftover.Id() == left.id) {
-        if (leftover.LockHere()) {
-          plain_taken = folder.Remove(plain) != 0;
-        } else if (!HostHasOwners() || (left.mode & kOthersBits) == 0) {
-          throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
-        }
+    // Shared every way, so that a run writing it does not keep it from being opened, and it
+    // can be removed while it is held locked: no other run takes it in between. One gone
+    // meanwhile, or not to be opened, is left, and another name taken.
+    HostResult<HostFile> leftover = folder.OpenFile(plain, HostFile::Access::kReadShared, role_);
+    if (leftover && leftover->Id() == left.id) {
+      if (leftover->LockHere()) {
+        plain_taken = !folder.Remove(plain);
+      } else if (!HostHasOwners() || (left.mode & kOthersBits) == 0) {
+        throw RunError{error_text::kPermissionDenied, {role_, FileOp::kLock}};
       }
-    } catch (const RunError& error) {
-      if (error.place.op == FileOp::kLock) throw;
-      // Gone meanwhile, or not to be opened: it is left, and another name taken.
     }
   }
   // A leftover that could not be removed keeps its name: the copy takes another at once.
   for (int attempt = plain_taken ? 1 : 0; attempt < kCopyNames; ++attempt) {
     const std::string name = attempt == 0 ? plain : plain + RandomEnding();
-    std::optional<HostFile> copy =
-        folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_, error_number);
+    HostResult<HostFile> copy =
+        folder.CreateFile(name, HostFile::Access::kWrite, kPrivateMode, role_);
     if (!copy) {
-      if (IsNameTakenError(error_number)) continue;
-      return std::nullopt;
+      if (IsNameTakenError(copy.error())) continue;
+      return copy;
     }
     copy_ = name;
     copy_file_.emplace(copy->DuplicateAt(0, FileOp::kOpen));
     if (!copy_file_->LockHere()) {
       // Opened and locked by someone in the moment since it was made: not to be used.
-      folder.Remove(copy_);
+      static_cast<void>(folder.Remove(copy_));  // or left, if it cannot go: it is not read
       copy_.clear();
       copy_file_.reset();
       continue;
@@ -168,8 +160,7 @@ std::optional<HostFile> FileReplacement::CreateCopy(RunFiles& files,
     old_ = old;
     return copy;
   }
-  error_number = NameTakenError();
-  return std::nullopt;
+  return HostError{NameTakenError()};
 }
 
 }  // namespace pelmar

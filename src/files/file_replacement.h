@@ -56,10 +56,9 @@ class FileReplacement {
   void Commit();
 
  private:
-  // Creates the copy, private and locked, or returns nothing and sets `error_number` when
-  // the folder takes no new file.
-  std::optional<HostFile> CreateCopy(RunFiles& files, const std::optional<PathInfo>& old,
-                                     int& error_number);
+  // Creates the copy, private and locked; fails with the host's error when the folder takes
+  // no new file.
+  HostResult<HostFile> CreateCopy(RunFiles& files, const std::optional<PathInfo>& old);
 
   FileRole role_;
   HostLocation target_;  // the file that is replaced

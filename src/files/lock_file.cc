@@ -43,51 +43,48 @@ LockFile::LockFile(const HostFolder& folder, std::string entry, FileRole role)
 
 LockFile::~LockFile() {
   if (!file_) return;
-  try {
-    // While the lock is still held, so that no run can take the file meanwhile; a run that
-    // opened it before it went finds, once it has the lock, that the name no longer leads
-    // to it, and makes its own.
-    if (folder_.Look(entry_, FileRole::kNone, FileOp::kLock).id == file_->Id()) {
-      folder_.Remove(entry_);
-    }
-  } catch (const RunError&) {
-    // Left for the next run, which takes it over.
-  }
+  // While the lock is still held, so that no run can take the file meanwhile; a run that
+  // opened it before it went finds, once it has the lock, that the name no longer leads to
+  // it, and makes its own. One that cannot be looked at or removed is left for the next
+  // run, which takes it over.
+  const HostResult<PathInfo> there = folder_.Look(entry_);
+  if (there && there->id == file_->Id()) static_cast<void>(folder_.Remove(entry_));
 }
 
 LockFile::Try LockFile::TryToTake(FileRole role) {
   const std::uint32_t user = RunUser();
   const FolderAccess folder = AccessOf(folder_, role, FileOp::kLock);
   auto usable = [&](const PathInfo& info) { return MadeByARun(info, folder, user); };
-  int error_number = 0;
-  std::optional<HostFile> file =
-      folder_.CreateFile(entry_, HostFile::Access::kWrite, kPrivateMode, role, error_number);
-  if (file) {
+  std::optional<HostFile> file;
+  if (HostResult<HostFile> made =
+          folder_.CreateFile(entry_, HostFile::Access::kWrite, kPrivateMode, role)) {
+    file.emplace(std::move(*made));
     if (folder.owner != user) {
-      const PathInfo info = folder_.Info(role, FileOp::kLock);
+      const PathInfo info = folder_.Info().OrThrow(role, FileOp::kLock);
       file->SetOwner(info.owner, info.group);
     }
   } else {
-    if (!IsNameTakenError(error_number)) return Try::kNone;  // the folder takes no lock file
-    const PathInfo there = folder_.Look(entry_, role, FileOp::kLock);
+    if (!IsNameTakenError(made.error())) return Try::kNone;  // the folder takes no lock file
+    const PathInfo there = folder_.Look(entry_).OrThrow(role, FileOp::kLock);
     if (there.kind == PathInfo::Kind::kMissing) return Try::kAgain;
     if (!usable(there)) {
       // Nothing a run of this folder made: it goes, and the run makes its own.
-      return folder_.Remove(entry_) == 0 ? Try::kAgain : Try::kNone;
+      return folder_.Remove(entry_) ? Try::kAgain : Try::kNone;
     }
-    try {
-      file.emplace(folder_.OpenFile(entry_, HostFile::Access::kRead, role, FileOp::kLock));
-    } catch (const RunError& error) {
-      if (folder_.Look(entry_, role, FileOp::kLock).id != there.id) return Try::kAgain;
+    HostResult<HostFile> opened = folder_.OpenFile(entry_, HostFile::Access::kRead, role);
+    if (!opened) {
+      if (folder_.Look(entry_).OrThrow(role, FileOp::kLock).id != there.id) return Try::kAgain;
       // A lock file of another user the run trusts, which it may not open to see whether
       // that user's run holds it.
-      return error.text == error_text::kAccessError ? Try::kHeld : Try::kNone;
+      return HostErrorText(opened.error(), FileOp::kLock) == error_text::kAccessError ? Try::kHeld
+                                                                                      : Try::kNone;
     }
+    file.emplace(std::move(*opened));
     if (file->Id() != there.id || !usable(file->Info(FileOp::kLock))) return Try::kAgain;
   }
   if (!file->LockHere()) return Try::kHeld;
   // A lock on a file that has lost its name keeps nobody out.
-  if (folder_.Look(entry_, role, FileOp::kLock).id != file->Id()) return Try::kAgain;
+  if (folder_.Look(entry_).OrThrow(role, FileOp::kLock).id != file->Id()) return Try::kAgain;
   file_.emplace(std::move(*file));
   return Try::kTaken;
 }
@@ -95,14 +92,12 @@ LockFile::Try LockFile::TryToTake(FileRole role) {
 bool LockFile::HeldElsewhere(const HostFolder& folder, const std::string& entry, FileRole role) {
   try {
     const FolderAccess access = AccessOf(folder, role, FileOp::kLock);
-    const PathInfo there = folder.Look(entry, role, FileOp::kLock);
+    const PathInfo there = folder.Look(entry).OrThrow(role, FileOp::kLock);
     if (!MadeByARun(there, access, RunUser())) return false;
-    std::optional<HostFile> file;
-    try {
-      file.emplace(folder.OpenFile(entry, HostFile::Access::kRead, role, FileOp::kLock));
-    } catch (const RunError& error) {
-      return error.text == error_text::kAccessError &&
-             folder.Look(entry, role, FileOp::kLock).id == there.id;
+    HostResult<HostFile> file = folder.OpenFile(entry, HostFile::Access::kRead, role);
+    if (!file) {
+      return HostErrorText(file.error(), FileOp::kLock) == error_text::kAccessError &&
+             folder.Look(entry).OrThrow(role, FileOp::kLock).id == there.id;
     }
     if (file->Id() != there.id) return false;
     HostHandle lock = kNoHandle;

@@ -14,10 +14,26 @@ constexpr int kCreateAttempts = 3;
 // user alone: what another user wrote into one would end up in the bulletin.
 constexpr std::uint32_t kNoGroupOrOtherWrite = ~std::uint32_t{0022};
 
+// Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
+// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file and a
+// link (which is never opened through) pass.
+void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op) {
+  switch (kind) {
+    case PathInfo::Kind::kMissing:
+    case PathInfo::Kind::kRegular:
+    case PathInfo::Kind::kLink:
+      return;
+    case PathInfo::Kind::kDirectory:
+      throw RunError{error_text::kAccessError, {role, op}};
+    case PathInfo::Kind::kOther:
+      throw RunError{error_text::kDeviceUnavailable, {role, op}};
+  }
+}
+
 }  // namespace
 
 RunFiles::RunFiles(Locking locking)
-    : folder_(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen)),
+    : folder_(HostFolder::OpenCurrent().OrThrow(FileRole::kConfig, FileOp::kOpen)),
       folder_path_(CurrentFolderPath()),
       locking_(locking) {}
 
@@ -25,7 +41,8 @@ RunFiles::~RunFiles() = default;
 
 HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
   const HostLocation at = Locate(name, role, LastLink::kFollow);
-  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kRead, role, FileOp::kOpen);
+  HostFile file =
+      at.folder.OpenFile(at.entry, HostFile::Access::kRead, role).OrThrow(role, FileOp::kOpen);
   file.KeepToCurrentLength();
   const PathInfo info = file.Info(FileOp::kOpen);
   RequireTrusted(at, info, role);
@@ -45,7 +62,8 @@ HostFile RunFiles::OpenInput(std::string_view name, FileRole role) {
 HostFile RunFiles::OpenHostInput(std::string_view path, FileRole role) {
   const HostLocation at = LocateHostPath(path, role, LastLink::kFollow);
   // Shared with every other program: the host may be writing the display file it shows.
-  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kReadShared, role, FileOp::kOpen);
+  HostFile file = at.folder.OpenFile(at.entry, HostFile::Access::kReadShared, role)
+                      .OrThrow(role, FileOp::kOpen);
   file.KeepToCurrentLength();
   Remember(file);
   return file;
@@ -57,7 +75,10 @@ HostLocation RunFiles::LocateHostPath(std::string_view path, FileRole role, Last
 
 void RunFiles::LockRun(FileRole role) {
   const bool take = locking_ == Locking::kTake;
-  switch (take ? folder_.Lock() : folder_.LookAtLock()) {
+  const HostResult<HostFolder::LockResult> lock = take ? folder_.Lock() : folder_.LookAtLock();
+  // A lock the host cannot take or look at here keeps nobody out, as where it has none.
+  if (!lock) return;
+  switch (*lock) {
     case HostFolder::LockResult::kLocked:
       return;
     case HostFolder::LockResult::kHeld:
@@ -89,20 +110,15 @@ HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
     // A link is never written through: it is judged by what it leads to, refused where that
     // would be (a folder, a device, a file of the run's own), and otherwise removed.
     JudgeOutput(at, role);
-    if (at.folder.Look(at.entry, role, FileOp::kOpen).kind != PathInfo::Kind::kMissing) {
-      const int error_number = at.folder.Remove(at.entry);
-      if (error_number != 0) {
-        ThrowHostError(error_number, role, FileOp::kOpen);
-      }
+    if (at.folder.Look(at.entry).OrThrow(role, FileOp::kOpen).kind != PathInfo::Kind::kMissing) {
+      at.folder.Remove(at.entry).OrThrow(role, FileOp::kOpen);
     }
-    int error_number = 0;
-    std::optional<HostFile> file =
-        at.folder.CreateFile(at.entry, HostFile::Access::kReadWrite,
-                             NewFileMode() & kNoGroupOrOtherWrite, role, error_number);
+    HostResult<HostFile> file = at.folder.CreateFile(at.entry, HostFile::Access::kReadWrite,
+                                                     NewFileMode() & kNoGroupOrOtherWrite, role);
     if (!file) {
       // Someone made an entry of that name since it was removed: it is removed again.
-      if (IsNameTakenError(error_number) && attempt < kCreateAttempts) continue;
-      ThrowHostError(error_number, role, FileOp::kOpen);
+      if (IsNameTakenError(file.error()) && attempt < kCreateAttempts) continue;
+      std::move(file).OrThrow(role, FileOp::kOpen);
     }
     Remember(*file);
     Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
@@ -125,16 +141,14 @@ HostFile RunFiles::ReopenOutput(std::string_view /*name*/, FileRole role) {
 std::uint64_t RunFiles::ScratchLength(FileRole role) const {
   const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
   if (!scratch.folder) return 0;
-  try {
-    return scratch.folder->Look(scratch.entry, role, FileOp::kName).size;
-  } catch (const RunError&) {
-    return 0;
-  }
+  const HostResult<PathInfo> info = scratch.folder->Look(scratch.entry);
+  return info ? info->size : 0;
 }
 
 void RunFiles::DeleteScratch(FileRole role) const {
   const Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
-  if (scratch.folder) scratch.folder->Remove(scratch.entry);
+  // A scratch file that cannot be removed is left: the next run removes it first.
+  if (scratch.folder) static_cast<void>(scratch.folder->Remove(scratch.entry));
 }
 
 HostLocation RunFiles::Locate(std::string_view name, FileRole role, LastLink last) {
@@ -166,9 +180,11 @@ RunFiles::Subject RunFiles::Describe(FileRole role) const {
 }
 
 PathInfo RunFiles::JudgeOutput(const HostLocation& at, FileRole role) const {
-  const PathInfo there = at.folder.Look(at.entry, role, FileOp::kOpen);
-  const PathInfo leads_to =
+  const PathInfo there = at.folder.Look(at.entry).OrThrow(role, FileOp::kOpen);
+  // A link that leads nowhere the run can look is judged as leading to nothing.
+  const HostResult<PathInfo> through =
       there.kind == PathInfo::Kind::kLink ? at.folder.LookThrough(at.entry) : there;
+  const PathInfo leads_to = through ? *through : PathInfo{};
   RequireRegularFile(leads_to.kind, role, FileOp::kOpen);
   if (leads_to.kind == PathInfo::Kind::kRegular &&
       std::find(touched_.begin(), touched_.end(), leads_to.id) != touched_.end()) {

@@ -1,18 +1,18 @@
-// The host's file calls, behind one small type. Every failure becomes a RunError. The
-// calls are made in host_file_posix.cc or host_file_win32.cc, whichever the build picks.
+// The host's file calls: an open file's, which throw RunError, and an open folder's, which
+// give the host's error back. The calls are made in host_file_posix.cc or
+// host_file_win32.cc, whichever the build picks.
 #ifndef PELMAR_HOST_HOST_FILE_H_
 #define PELMAR_HOST_HOST_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "host/host_result.h"
 #include "host/run_error.h"
 
 namespace pelmar {
@@ -27,9 +27,6 @@ inline constexpr HostHandle kNoHandle = -1;
 // a file (kOpen) without a free directory entry is "Too many files"; a folder missing while
 // a name is looked up (kName) is "Path not found".
 ErrorText HostErrorText(int error_number, FileOp op);
-
-// Ends the run with the host's error `error_number`, met doing `op` to the file `role`.
-[[noreturn]] void ThrowHostError(int error_number, FileRole role, FileOp op);
 
 // The host's own text for `error_number` ("No such file or directory", ...), for the
 // messages of the programs a person runs by hand.
@@ -101,26 +98,14 @@ std::string UserName(std::uint32_t user);
 // The current directory's host path; empty when the host cannot tell it.
 std::string CurrentFolderPath();
 
-// Refuses a file of a kind no run works with, at {role, op}: "Path/File access error" for a
-// directory, "Device unavailable" for a FIFO, a device or a socket. A missing file and a
-// link (which is never opened through) pass.
-void RequireRegularFile(PathInfo::Kind kind, FileRole role, FileOp op);
-
-// How an output is opened; inputs are only ever read.
-struct OpenOptions {
-  bool create = true;        // create the file when it does not exist
-  bool truncate = true;      // empty it when it does
-  bool follow_links = true;  // false: a symbolic link in the last place is refused
-};
-
 // An open host file. Closing in the destructor ignores failures: it only runs when the file
 // was not closed on purpose, that is while a failure is already ending the run.
 class HostFile {
  public:
   enum class Access {
     kRead,       // an existing file, read only
-    kWrite,      // created, or emptied; write only
-    kReadWrite,  // created, or emptied; read and write
+    kWrite,      // write only
+    kReadWrite,  // read and write
     // An existing file that other processes may go on reading, writing and removing (on
     // hosts with share modes), read only: to lock it, and to remove it while it is open.
     kReadShared,
@@ -130,12 +115,6 @@ class HostFile {
     // reader shares the file.
     kWriteCheck,
   };
-
-  // Opens `path` as a regular file, never blocking on another kind. Throws RunError at
-  // {role, op}: the host's error, "Path/File access error" for a directory, "Device
-  // unavailable" for a FIFO, a device or a socket.
-  static HostFile Open(const std::string& path, Access access, FileRole role, FileOp op,
-                       OpenOptions options = {});
 
   HostFile(HostFile&& other) noexcept;
   HostFile& operator=(HostFile&&) = delete;
@@ -220,26 +199,35 @@ class HostFile {
   std::uint64_t position_ = 0;
 };
 
+// What HostFolder::Enter() found at an entry.
+struct FolderStep;
+
+// What HostFolder::ListMatching() gives for a folder: the names of all its entries
+// (`whole`), or, where it is not listed whole, only the entries that match the name.
+struct FolderListing {
+  std::vector<std::string> names;
+  bool whole = false;
+};
+
 // An open folder: where names are looked up, and files opened, created, renamed and deleted
 // relative to it, so that no path is looked up again once the folder is open. Entry names
-// are names of the folder's own entries, without any "/".
+// are names of the folder's own entries, without any "/". A call that can fail gives back
+// the host's error (HostResult), which the caller looks at or throws.
 class HostFolder {
  public:
-  // The current directory, opened so that it can be listed and locked. Throws RunError at
-  // {role, op}.
-  static HostFolder OpenCurrent(FileRole role, FileOp op);
+  // The current directory, opened so that it can be listed and locked.
+  static HostResult<HostFolder> OpenCurrent();
   // The root of the host's file system (on Windows, of the current drive), and its path.
-  static HostFolder OpenRoot(FileRole role, FileOp op);
+  static HostResult<HostFolder> OpenRoot();
   static std::string RootPath();
   // The root of drive `letter` (A to Z) and its path, on a host with drives (Windows);
-  // elsewhere the root of the file system. A drive or a share that is not there throws
-  // "Device unavailable" at {role, op}.
-  static HostFolder OpenDrive(char letter, FileRole role, FileOp op);
+  // elsewhere the root of the file system. A drive that is not there fails with the error
+  // of a missing device; one whose root the host does not find, with the host's error.
+  static HostResult<HostFolder> OpenDrive(char letter);
   static std::string DrivePath(char letter);
   // The root of the share `share` of server `server` and its path, on a host with shares
-  // (Windows); elsewhere there is none.
-  static HostFolder OpenShare(const std::string& server, const std::string& share, FileRole role,
-                              FileOp op);
+  // (Windows); elsewhere there is none, and opening it fails as a missing device.
+  static HostResult<HostFolder> OpenShare(const std::string& server, const std::string& share);
   static std::string SharePath(const std::string& server, const std::string& share);
 
   HostFolder(HostFolder&& other) noexcept;
@@ -250,76 +238,84 @@ class HostFolder {
 
   // A second handle on the same folder that holds no descriptor of its own: it must not
   // outlive this one.
-  HostFolder Borrow() const { return HostFolder(handle_, path_, false); }
+  HostFolder Borrow() const;
   // What the folder itself is (its owner and permission bits among it).
-  PathInfo Info(FileRole role, FileOp op) const;
+  HostResult<PathInfo> Info() const;
 
   // What the entry `entry` is, without following a link; kMissing when there is none.
-  // Throws RunError at {role, op} for any other failure.
-  PathInfo Look(const std::string& entry, FileRole role, FileOp op) const;
-  // What the entry leads to, following links; kMissing where that fails in any way.
-  PathInfo LookThrough(const std::string& entry) const;
+  HostResult<PathInfo> Look(const std::string& entry) const;
+  // What the entry leads to, following links; kMissing when it, or what it leads to, is
+  // not there.
+  HostResult<PathInfo> LookThrough(const std::string& entry) const;
 
-  // One step of a path: the entry `entry`, which must be a folder or a symbolic link.
-  // A link is not followed: `link` gets its target, its owner goes in `link_owner`, and
-  // nothing is returned. Throws RunError at {role, op}: "Path not found" for a missing
-  // entry or one of another kind.
-  std::optional<HostFolder> Enter(const std::string& entry, std::string& link,
-                                  std::uint32_t& link_owner, FileRole role, FileOp op) const;
+  // One step of a path: the entry `entry`, which must be a folder or a symbolic link. A
+  // link is not followed: its target and its owner are given instead. A missing entry, or
+  // one of another kind, fails with an error of "Path not found".
+  HostResult<FolderStep> Enter(const std::string& entry) const;
 
-  // The names of the folder's entries, "." and ".." left out. Throws RunError at {role, op}.
-  std::vector<std::string> List(FileRole role, FileOp op) const;
+  // The names of the folder's entries, "." and ".." left out.
+  HostResult<std::vector<std::string>> List() const;
+  // The entries of the folder that may match `name` when ASCII letters are taken as upper
+  // case: every entry (`whole`), or only the matching ones, in no order: none for a folder
+  // that may be searched but not listed; for a large folder (where the host tells one) the
+  // spellings found by looking at each in turn, all of them with `every`, else the first
+  // in byte order.
+  HostResult<FolderListing> ListMatching(std::string_view name, bool every) const;
   // Makes the folder `entry`; an entry of that name already there is no failure (what
-  // is then opened in it finds out what it is). Throws RunError at {role, op}.
-  void MakeFolder(const std::string& entry, FileRole role, FileOp op) const;
+  // is then opened in it finds out what it is).
+  HostResult<void> MakeFolder(const std::string& entry) const;
 
   // Opens the existing entry `entry` as a regular file, never through a symbolic link in
-  // its place, never blocking on another kind; as HostFile::Open for the rest. kWrite and
-  // kReadWrite neither create nor empty it.
-  HostFile OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
-                    FileOp op) const;
+  // its place, never blocking on another kind; kWrite and kReadWrite neither create nor
+  // empty it. A folder fails with an error of "Path/File access error", a FIFO, a device
+  // or a socket with one of "Device unavailable". The open file's own failures name
+  // `role`.
+  HostResult<HostFile> OpenFile(const std::string& entry, HostFile::Access access,
+                                FileRole role) const;
   // Creates the new regular file `entry` for writing (and reading, with kReadWrite), with
-  // permission bits `mode`; creating fails when any entry of that name exists. Returns
-  // nothing and sets `error_number` to the host's error when creating fails.
-  std::optional<HostFile> CreateFile(const std::string& entry, HostFile::Access access,
-                                     std::uint32_t mode, FileRole role, int& error_number) const;
-  // Removes the entry `entry` (a link itself, never what it leads to); returns the host's
-  // error number, or 0.
-  int Remove(const std::string& entry) const;
-  // Renames entry `from` over entry `to`; throws RunError at {role, op}.
-  void Rename(const std::string& from, const std::string& to, FileRole role, FileOp op) const;
+  // permission bits `mode`; creating fails when any entry of that name exists. The file's
+  // own failures name `role`.
+  HostResult<HostFile> CreateFile(const std::string& entry, HostFile::Access access,
+                                  std::uint32_t mode, FileRole role) const;
+  // Removes the entry `entry` (a link itself, never what it leads to).
+  HostResult<void> Remove(const std::string& entry) const;
+  // Renames entry `from` over entry `to`.
+  HostResult<void> Rename(const std::string& from, const std::string& to) const;
   // A lock on the folder of the host's own that no other user can take or hold up, without
   // waiting, held until the folder is closed (Windows: a named mutex of the folder's
   // identity). The host may have none: on POSIX any reader of a folder could flock() it
-  // too, so a lock file is the lock there.
+  // too, so a lock file is the lock there. A failure is a lock the host cannot take here.
   enum class LockResult {
-    kLocked,    // the run holds it, or the host cannot lock here: nothing keeps the run out
+    kLocked,    // the run holds it
     kHeld,      // another process holds it
     kLockFile,  // the host has no such lock: nothing is held, a lock file is to be used
   };
-  LockResult Lock() const;
+  HostResult<LockResult> Lock() const;
   // What Lock() would find, taking nothing: kHeld while another process holds the host's
-  // lock, else kLocked (nothing keeps a run out), or kLockFile where the host has none.
-  LockResult LookAtLock() const;
+  // lock, else kLocked (nothing keeps a run out), or kLockFile where the host has none. A
+  // failure is a lock the host cannot look at here.
+  HostResult<LockResult> LookAtLock() const;
   // Flushes the folder's entries to the disk (a file renamed in it: until then a power cut
   // may undo the rename). A folder the run may not read, and a file system that flushes no
   // folder, have nothing to flush; on Windows the rename itself is written through
-  // instead. Throws RunError at {role, op}.
-  void Sync(FileRole role, FileOp op) const;
+  // instead.
+  HostResult<void> Sync() const;
 
  private:
-  friend class DirectoryListings;
-  explicit HostFolder(HostHandle handle, std::string path = {}, bool owned = true)
-      : handle_(handle), path_(std::move(path)), owned_(owned) {}
-  // Opens the folder at the full host path `path`, where the host opens names by path.
-  static HostFolder OpenAt(const std::string& path, FileRole role, FileOp op);
+  // What a host keeps of an open folder besides its handle, in that host's file (on
+  // POSIX nothing, and none is made).
+  struct PlatformState;
+  HostFolder(HostHandle handle, bool owned, std::unique_ptr<PlatformState> state);
+
   HostHandle handle_ = kNoHandle;
-  // The folder's full host path where the host opens names by path alone (Windows, which
-  // has no call relative to an open folder); empty on POSIX.
-  std::string path_;
   bool owned_ = true;  // the handle is closed with the folder
-  // What Lock() holds where it is not the folder's own handle (Windows: a named mutex).
-  mutable HostHandle lock_ = kNoHandle;
+  std::unique_ptr<PlatformState> state_;
+};
+
+struct FolderStep {
+  std::optional<HostFolder> folder;  // the folder entered; nothing for a link
+  std::string link;                  // a link's target
+  std::uint32_t link_owner = 0;      // and its owner
 };
 
 // The permission bits a file created now gets: 0666 less the process's umask.
@@ -327,54 +323,6 @@ std::uint32_t NewFileMode();
 
 // Releases a lock taken by HostFile::Lock.
 void Unlock(HostHandle& lock);
-
-// The folders a run has listed to look names up in, each listed once: the names a run
-// creates itself are found under their own spelling before any listing is asked.
-class DirectoryListings {
- public:
-  // The entries of `folder` that match `name` when ASCII letters are taken as upper case,
-  // in byte order; none when there is none, or when `folder` may not be listed. Without
-  // `every`, the first of them may be all there is (a large folder's spellings are looked
-  // at only until one is found).
-  std::vector<std::string> Find(const HostFolder& folder, std::string_view name, FileRole role,
-                                bool every = true);
-
- private:
-  // What the host gives for `folder`: the names of its entries (`whole`), or where it is
-  // not listed whole only the entries that match `name` (none for a folder that may be
-  // searched but not listed; for a large folder the spellings found by looking at each in
-  // turn, in byte order, all of them with `every`, else the first). Throws RunError at
-  // {role, kName} when the folder cannot be read. In the host's file.
-  struct Listing {
-    std::vector<std::string> names;
-    bool whole = false;
-  };
-  static Listing List(const HostFolder& folder, std::string_view name, FileRole role, bool every);
-
-  // By folder: every entry's name in upper case, and the entries of that name, in byte
-  // order.
-  std::map<std::pair<std::uint64_t, std::uint64_t>,
-           std::unordered_map<std::string, std::vector<std::string>>>
-      folders_;
-};
-
-// Looks up `name` in `folder`: the entry spelled exactly so when there is one, otherwise
-// the first in byte order that matches when ASCII letters are taken as upper case. The
-// folder is listed only when the exact name is absent (a large one is not listed even then:
-// the spellings are looked at one by one, with the same outcome), and a folder that may be
-// searched but not listed has no other spelling. Returns nothing when there is no entry.
-// Throws RunError ("Path not found", ...) at {role, kName} when `folder` cannot be
-// searched. With `listings`, a folder is listed once for every lookup made through them.
-std::optional<std::string> FindDirectoryEntry(const HostFolder& folder, std::string_view name,
-                                              FileRole role, DirectoryListings* listings = nullptr);
-
-// Every entry of `folder` that matches `name` when ASCII letters are taken as upper case:
-// the one spelled exactly so first, when there is one, then the others in byte order, as
-// far as FindDirectoryEntry() finds spellings; the folder is listed unless it is large (or
-// may not be listed). For a lookup that passes over entries it may not take. Throws as
-// FindDirectoryEntry().
-std::vector<std::string> FindDirectoryEntries(const HostFolder& folder, std::string_view name,
-                                              FileRole role, DirectoryListings* listings = nullptr);
 
 }  // namespace pelmar
 

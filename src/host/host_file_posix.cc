@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,10 +84,6 @@ ErrorText HostErrorText(int error_number, FileOp op) {
 
 namespace {
 
-[[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
-  ThrowHostError(error_number, role, op);
-}
-
 PathInfo::Kind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return PathInfo::Kind::kRegular;
   if (S_ISDIR(mode)) return PathInfo::Kind::kDirectory;
@@ -127,22 +126,57 @@ int Fd(HostHandle handle) { return static_cast<int>(handle); }
 // flush still takes everything.
 void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
-int OpenFlags(HostFile::Access access, const OpenOptions& options) {
-  const int output = (options.create ? O_CREAT : 0) | (options.truncate ? O_TRUNC : 0) |
-                     (options.follow_links ? 0 : O_NOFOLLOW);
+// The flags that open an existing file for `access`.
+int OpenFlags(HostFile::Access access) {
   switch (access) {
     case HostFile::Access::kRead:
     case HostFile::Access::kReadShared:
       return O_RDONLY;
     case HostFile::Access::kWrite:
-      return O_WRONLY | output;
     case HostFile::Access::kWriteCheck:
-      // Opening for writing is what tells whether the run may write the file.
+      // Opening for writing is also what tells whether the run may write the file.
       return O_WRONLY;
     case HostFile::Access::kReadWrite:
-      return O_RDWR | output;
+      return O_RDWR;
   }
   return O_RDONLY;
+}
+
+// A descriptor for listing the folder `dir` (which may itself be one that only finds
+// names), or -1 with errno set.
+int OpenForListing(int dir) {
+  return Retried([&] { return openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// The names of the entries of `listing`, which it closes; "." and ".." with `dots`.
+HostResult<std::vector<std::string>> ReadNames(DIR* listing, bool dots) {
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (dots || (name != "." && name != "..")) names.emplace_back(name);
+  }
+  const int error_number = errno;
+  closedir(listing);
+  if (error_number != 0) return HostError{error_number};
+  return names;
+}
+
+// `fd` opened for listing as a DIR, or the host's error (closing `fd`).
+HostResult<DIR*> AsListing(int fd) {
+  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+  if (listing != nullptr) return listing;
+  const int error_number = errno;
+  if (fd >= 0) close(fd);
+  return HostError{error_number};
+}
+
+// What an open file no run works with is refused as: a folder as the host refuses one
+// opened for writing, anything but a regular file as a device that is not there. The
+// refusal is the file layer's own, not the host's.
+std::optional<HostError> KindRefusal(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  return HostError{S_ISDIR(mode) ? EISDIR : ENODEV, /*from_host=*/false};
 }
 
 }  // namespace
@@ -169,28 +203,13 @@ std::string CurrentFolderPath() {
   return path.data();
 }
 
-HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
-                        OpenOptions options) {
-  // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
-  // on a regular file the flag changes nothing.
-  const int flags = OpenFlags(access, options) | O_CLOEXEC | O_NONBLOCK;
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Throw(errno, role, op);
-  HostFile file(fd, role);
-  struct stat st;
-  if (fstat(fd, &st) != 0) Throw(errno, role, op);
-  RequireRegularFile(KindOf(st.st_mode), role, op);
-  return file;
-}
-
 HostFile::~HostFile() {
   if (handle_ != kNoHandle) close(Fd(handle_));
 }
 
-void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
+void HostFile::Fail(FileOp op, int error_number) const {
+  ThrowHostError({error_number}, role_, op);
+}
 
 HostFile HostFile::DuplicateAt(std::uint64_t offset, FileOp op) const {
   const int fd = fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
@@ -439,84 +458,82 @@ std::vector<std::string> Spellings(int dir, std::string_view name,
 
 }  // namespace
 
-DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder, std::string_view name,
-                                                   FileRole role, bool every) {
-  const int fd =
-      Retried([&] { return openat(Fd(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
-  if (listing == nullptr) {
-    const int error_number = errno;
-    if (fd >= 0) close(fd);
+HostResult<FolderListing> HostFolder::ListMatching(std::string_view name, bool every) const {
+  HostResult<DIR*> listing = AsListing(OpenForListing(Fd(handle_)));
+  if (!listing) {
     // A folder that may be searched but not listed holds no other spelling we could find.
-    if (error_number == EACCES) return {};
-    Throw(error_number, role, FileOp::kName);
+    if (listing.error() == EACCES) return FolderListing{};
+    return listing.failure();
   }
   std::vector<std::size_t> letters;
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
   }
   struct stat st;
-  if (letters.size() <= kMostLettersTried && fstat(dirfd(listing), &st) == 0 &&
+  if (letters.size() <= kMostLettersTried && fstat(dirfd(*listing), &st) == 0 &&
       st.st_size >= kLargeFolder) {
-    std::vector<std::string> found = Spellings(dirfd(listing), name, letters, every);
-    closedir(listing);
-    return {.names = std::move(found), .whole = false};
+    std::vector<std::string> found = Spellings(dirfd(*listing), name, letters, every);
+    closedir(*listing);
+    return FolderListing{.names = std::move(found), .whole = false};
   }
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
-  const int error_number = errno;
-  closedir(listing);
-  if (error_number != 0) Throw(error_number, role, FileOp::kName);
-  return {.names = std::move(names), .whole = true};
+  HostResult<std::vector<std::string>> names = ReadNames(*listing, /*dots=*/true);
+  if (!names) return names.failure();
+  return FolderListing{.names = std::move(*names), .whole = true};
 }
 
 // ---------------------------------------------------------------------------------------
 // Folders.
 
-HostFolder HostFolder::OpenCurrent(FileRole role, FileOp op) {
+// Nothing beside the descriptor: every call is relative to it.
+struct HostFolder::PlatformState {};
+
+HostFolder::HostFolder(HostHandle handle, bool owned, std::unique_ptr<PlatformState> state)
+    : handle_(handle), owned_(owned), state_(std::move(state)) {}
+
+HostResult<HostFolder> HostFolder::OpenCurrent() {
   int fd = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   // A folder the run may search but not list still holds the run's files; it cannot be
   // locked, as a file system without locks cannot.
   if (fd < 0 && errno == EACCES) {
     fd = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
   }
-  if (fd < 0) Throw(errno, role, op);
-  return HostFolder(fd);
+  if (fd < 0) return HostError{errno};
+  return HostFolder(fd, true, nullptr);
 }
 
-HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) {
+HostResult<HostFolder> HostFolder::OpenRoot() {
   const int fd = Retried([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) Throw(errno, role, op);
-  return HostFolder(fd);
+  if (fd < 0) return HostError{errno};
+  return HostFolder(fd, true, nullptr);
 }
 
 std::string HostFolder::RootPath() { return "/"; }
 
 std::string HostFolder::DrivePath(char /*letter*/) { return RootPath(); }
 
-HostFolder HostFolder::OpenDrive(char /*letter*/, FileRole role, FileOp op) {
-  return OpenRoot(role, op);
-}
+HostResult<HostFolder> HostFolder::OpenDrive(char /*letter*/) { return OpenRoot(); }
 
 std::string HostFolder::SharePath(const std::string& server, const std::string& share) {
   return "//" + server + "/" + share + "/";
 }
 
-HostFolder HostFolder::OpenShare(const std::string& /*server*/, const std::string& /*share*/,
-                                 FileRole role, FileOp op) {
+HostResult<HostFolder> HostFolder::OpenShare(const std::string& /*server*/,
+                                             const std::string& /*share*/) {
   // No name leads to a share here: the DOS rules refuse \\server\share names.
-  throw RunError{error_text::kDeviceUnavailable, {role, op}};
+  return HostError{ENODEV, /*from_host=*/false};
 }
 
 HostFolder::HostFolder(HostFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), owned_(other.owned_) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      owned_(other.owned_),
+      state_(std::move(other.state_)) {}
 
 HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
   if (this != &other) {
     if (handle_ != kNoHandle && owned_) close(Fd(handle_));
     handle_ = std::exchange(other.handle_, kNoHandle);
     owned_ = other.owned_;
+    state_ = std::move(other.state_);
   }
   return *this;
 }
@@ -525,100 +542,83 @@ HostFolder::~HostFolder() {
   if (handle_ != kNoHandle && owned_) close(Fd(handle_));
 }
 
-PathInfo HostFolder::Info(FileRole role, FileOp op) const {
+HostFolder HostFolder::Borrow() const { return HostFolder(handle_, false, nullptr); }
+
+HostResult<PathInfo> HostFolder::Info() const {
   struct stat st;
-  if (fstat(Fd(handle_), &st) != 0) Throw(errno, role, op);
+  if (fstat(Fd(handle_), &st) != 0) return HostError{errno};
   return InfoOf(st);
 }
 
-PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) const {
+HostResult<PathInfo> HostFolder::Look(const std::string& entry) const {
   struct stat st;
   if (fstatat(Fd(handle_), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return InfoOf(st);
   if (errno == ENOENT) return PathInfo{};
-  Throw(errno, role, op);
+  return HostError{errno};
 }
 
-PathInfo HostFolder::LookThrough(const std::string& entry) const {
+HostResult<PathInfo> HostFolder::LookThrough(const std::string& entry) const {
   struct stat st;
   if (fstatat(Fd(handle_), entry.c_str(), &st, 0) == 0) return InfoOf(st);
-  return PathInfo{};
+  if (errno == ENOENT) return PathInfo{};
+  return HostError{errno};
 }
 
-std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& link,
-                                            std::uint32_t& link_owner, FileRole role,
-                                            FileOp op) const {
+HostResult<FolderStep> HostFolder::Enter(const std::string& entry) const {
   // O_PATH with O_NOFOLLOW holds whatever the entry is, a link itself included, so that
   // what is looked at below is what was opened, whatever happens to the name meanwhile.
   const int fd =
       Retried([&] { return openat(Fd(handle_), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-  if (fd < 0) Throw(errno, role, op);
-  HostFolder step(fd);
+  if (fd < 0) return HostError{errno};
+  HostFolder step(fd, true, nullptr);
   struct stat st;
-  if (fstat(fd, &st) != 0) Throw(errno, role, op);
-  if (S_ISDIR(st.st_mode)) return step;
-  if (!S_ISLNK(st.st_mode)) Throw(ENOTDIR, role, op);
+  if (fstat(fd, &st) != 0) return HostError{errno};
+  if (S_ISDIR(st.st_mode))
+    return FolderStep{.folder = std::move(step), .link = {}, .link_owner = 0};
+  if (!S_ISLNK(st.st_mode)) return HostError{ENOTDIR};
   char target[PATH_MAX];
   const ssize_t size = readlinkat(fd, "", target, sizeof target);
-  if (size < 0) Throw(errno, role, op);
-  if (static_cast<std::size_t>(size) == sizeof target) Throw(ENAMETOOLONG, role, op);
-  link.assign(target, static_cast<std::size_t>(size));
-  link_owner = st.st_uid;
-  return std::nullopt;
+  if (size < 0) return HostError{errno};
+  if (static_cast<std::size_t>(size) == sizeof target) return HostError{ENAMETOOLONG};
+  return FolderStep{.folder = std::nullopt,
+                    .link = std::string(target, static_cast<std::size_t>(size)),
+                    .link_owner = st.st_uid};
 }
 
-std::vector<std::string> HostFolder::List(FileRole role, FileOp op) const {
-  const int fd =
-      Retried([&] { return openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
-  if (listing == nullptr) {
-    const int error_number = errno;
-    if (fd >= 0) close(fd);
-    Throw(error_number, role, op);
-  }
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int error_number = errno;
-  closedir(listing);
-  if (error_number != 0) Throw(error_number, role, op);
-  return names;
+HostResult<std::vector<std::string>> HostFolder::List() const {
+  HostResult<DIR*> listing = AsListing(OpenForListing(Fd(handle_)));
+  if (!listing) return listing.failure();
+  return ReadNames(*listing, /*dots=*/false);
 }
 
-void HostFolder::MakeFolder(const std::string& entry, FileRole role, FileOp op) const {
+HostResult<void> HostFolder::MakeFolder(const std::string& entry) const {
   constexpr mode_t kFolderMode = 0777;  // less the umask, as mkdir(1) makes one
   if (mkdirat(Fd(handle_), entry.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-    Throw(errno, role, op);
+    return HostError{errno};
   }
+  return {};
 }
 
-HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
-                              FileOp op) const {
+HostResult<HostFile> HostFolder::OpenFile(const std::string& entry, HostFile::Access access,
+                                          FileRole role) const {
   // O_NONBLOCK: a FIFO or a device must not stop the run before it is seen for what it is;
   // on a regular file the flag changes nothing.
-  const int flags = OpenFlags(access, {.create = false, .truncate = false, .follow_links = false}) |
-                    O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  const int flags = OpenFlags(access) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   const int fd = Retried([&] { return openat(Fd(handle_), entry.c_str(), flags); });
-  if (fd < 0) Throw(errno, role, op);
+  if (fd < 0) return HostError{errno};
   HostFile file(fd, role);
   struct stat st;
-  if (fstat(fd, &st) != 0) Throw(errno, role, op);
-  RequireRegularFile(KindOf(st.st_mode), role, op);
+  if (fstat(fd, &st) != 0) return HostError{errno};
+  if (const std::optional<HostError> refused = KindRefusal(st.st_mode)) return *refused;
   return file;
 }
 
-std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
-                                               std::uint32_t mode, FileRole role,
-                                               int& error_number) const {
+HostResult<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
+                                            std::uint32_t mode, FileRole role) const {
   const int flags = (access == HostFile::Access::kReadWrite ? O_RDWR : O_WRONLY) | O_CREAT |
                     O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   const int fd = Retried([&] { return openat(Fd(handle_), entry.c_str(), flags, mode); });
-  if (fd < 0) {
-    error_number = errno;
-    return std::nullopt;
-  }
+  if (fd < 0) return HostError{errno};
   HostFile file(fd, role);
   // The umask may have taken bits away: the file gets exactly the ones asked for, where
   // the file system keeps permission bits at all.
@@ -626,37 +626,38 @@ std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFil
   return file;
 }
 
-int HostFolder::Remove(const std::string& entry) const {
-  return unlinkat(Fd(handle_), entry.c_str(), 0) == 0 ? 0 : errno;
+HostResult<void> HostFolder::Remove(const std::string& entry) const {
+  if (unlinkat(Fd(handle_), entry.c_str(), 0) != 0) return HostError{errno};
+  return {};
 }
 
-void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
-                        FileOp op) const {
-  if (renameat(Fd(handle_), from.c_str(), Fd(handle_), to.c_str()) != 0) Throw(errno, role, op);
+HostResult<void> HostFolder::Rename(const std::string& from, const std::string& to) const {
+  if (renameat(Fd(handle_), from.c_str(), Fd(handle_), to.c_str()) != 0) return HostError{errno};
+  return {};
 }
 
-HostFolder::LockResult HostFolder::Lock() const {
+HostResult<HostFolder::LockResult> HostFolder::Lock() const {
   // Any user who may open the folder could flock() it as well and so keep runs off.
   return LockResult::kLockFile;
 }
 
-HostFolder::LockResult HostFolder::LookAtLock() const { return LockResult::kLockFile; }
+HostResult<HostFolder::LockResult> HostFolder::LookAtLock() const { return LockResult::kLockFile; }
 
-void HostFolder::Sync(FileRole role, FileOp op) const {
+HostResult<void> HostFolder::Sync() const {
   // The folder's own descriptor may be one that only finds names (O_PATH, for a folder the
   // run may search but not read), which fsync refuses: a descriptor for reading it, where
   // the run may.
-  const int fd =
-      Retried([this] { return openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int fd = OpenForListing(Fd(handle_));
   if (fd < 0) {
-    if (errno == EACCES) return;
-    Throw(errno, role, op);
+    if (errno == EACCES) return {};
+    return HostError{errno};
   }
   const int result = Retried([fd] { return fsync(fd); });
   const int error_number = errno;
   close(fd);
   // EINVAL: a file system that keeps no folder to flush (some network and FUSE ones).
-  if (result != 0 && error_number != EINVAL) Throw(error_number, role, op);
+  if (result != 0 && error_number != EINVAL) return HostError{error_number};
+  return {};
 }
 
 }  // namespace pelmar

@@ -107,9 +107,10 @@ TEST(HostFileTest, AWritersLockIsHeldUpByAnotherWriterAlone) {
     SCOPED_TRACE(c.label);
     testing::ScopedTempDir dir;
     testing::WriteFile("F", "bulletin");
-    const HostFolder folder = HostFolder::OpenCurrent(FileRole::kDisplayFile, FileOp::kOpen);
-    HostFile file =
-        folder.OpenFile("F", HostFile::Access::kWrite, FileRole::kDisplayFile, FileOp::kOpen);
+    const HostFolder folder =
+        HostFolder::OpenCurrent().OrThrow(FileRole::kDisplayFile, FileOp::kOpen);
+    HostFile file = folder.OpenFile("F", HostFile::Access::kWrite, FileRole::kDisplayFile)
+                        .OrThrow(FileRole::kDisplayFile, FileOp::kOpen);
     const int other = c.in_the_way();
     HostHandle lock = kNoHandle;
     EXPECT_EQ(file.LockAsWriter(lock), c.taken);

@@ -13,6 +13,9 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -128,18 +131,17 @@ namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-[[noreturn]] void Throw(int error_number, FileRole role, FileOp op) {
-  ThrowHostError(error_number, role, op);
-}
-
 // A HANDLE is kept above the seam as the integer of its bits.
 HANDLE Native(HostHandle handle) { return std::bit_cast<HANDLE>(handle); }
 HostHandle Neutral(HANDLE handle) { return std::bit_cast<HostHandle>(handle); }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void RefuseDevice(std::string_view entry, FileRole role, FileOp op) {
-  if (IsDeviceName(entry)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
+// The refusal of a DOS device name (NUL, COM1, ...) as an entry, which no call is given:
+// the file layer's own, read as a device that is not there.
+std::optional<HostError> DeviceRefusal(std::string_view entry) {
+  if (!IsDeviceName(entry)) return std::nullopt;
+  return HostError{ERROR_DEV_NOT_EXIST, /*from_host=*/false};
 }
 
 // The last component of a host path.
@@ -229,32 +231,23 @@ HANDLE OpenToLook(const std::string& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// What is at `path`; kMissing when there is nothing, Throws at {role, op} otherwise.
-// What is at `path` into `info`; the host's error, or 0 (a path that is not there is
-// kMissing, and no error).
-int LookAtPathInto(const std::string& path, PathInfo& info) {
-  info = PathInfo{};
+// What is at `path`: kMissing when there is nothing, a device for a DOS device name.
+HostResult<PathInfo> LookAtPath(const std::string& path) {
+  PathInfo info;
   if (IsDeviceName(LastComponent(path))) {
     info.kind = PathInfo::Kind::kOther;
-    return 0;
+    return info;
   }
   const HANDLE handle = OpenToLook(path);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error_number = LastError();
-    if (error_number == ERROR_FILE_NOT_FOUND || error_number == ERROR_PATH_NOT_FOUND) return 0;
-    return error_number;
+    if (error_number == ERROR_FILE_NOT_FOUND || error_number == ERROR_PATH_NOT_FOUND) return info;
+    return HostError{error_number};
   }
   int error_number = 0;
   const bool known = Describe(handle, info, error_number);
   CloseHandle(handle);
-  return known ? 0 : error_number;
-}
-
-PathInfo LookAtPath(const std::string& path, FileRole role, FileOp op) {
-  PathInfo info;
-  if (const int error_number = LookAtPathInto(path, info); error_number != 0) {
-    Throw(error_number, role, op);
-  }
+  if (!known) return HostError{error_number};
   return info;
 }
 
@@ -408,37 +401,13 @@ bool LeadsElsewhere(HANDLE handle, const std::wstring& path) {
 
 }  // namespace
 
-HostFile HostFile::Open(const std::string& path, Access access, FileRole role, FileOp op,
-                        OpenOptions options) {
-  RefuseDevice(LastComponent(path), role, op);
-  DWORD disposition = OPEN_EXISTING;
-  if (access == Access::kWrite || access == Access::kReadWrite) {
-    disposition = options.create ? (options.truncate ? CREATE_ALWAYS : OPEN_ALWAYS)
-                                 : (options.truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
-  }
-  const Sharing sharing = SharingOf(access);
-  // Opening a folder this way fails with "access denied", the folder's text.
-  const HANDLE handle = access == Access::kWriteCheck
-                            ? OpenToReplace(LongPath(path))
-                            : CreateFileW(LongPath(path).c_str(), sharing.access, sharing.share,
-                                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
-  HostFile file(Neutral(handle), role);
-  RequireRegularFile(file.Info(op).kind, role, op);
-  // A file replaced through a link would be the link's new file, and what it led to would
-  // keep the old one: a display file that is a link is refused, as a link the run does not
-  // follow is elsewhere.
-  if (access == Access::kWriteCheck && LeadsElsewhere(handle, LongPath(path))) {
-    throw RunError{error_text::kPermissionDenied, {role, op}};
-  }
-  return file;
-}
-
 HostFile::~HostFile() {
   if (handle_ != kNoHandle) CloseHandle(Native(handle_));
 }
 
-void HostFile::Fail(FileOp op, int error_number) const { Throw(error_number, role_, op); }
+void HostFile::Fail(FileOp op, int error_number) const {
+  ThrowHostError({error_number}, role_, op);
+}
 
 namespace {
 
@@ -627,35 +596,81 @@ void Unlock(HostHandle& lock) {
   CloseHandle(handle);
 }
 
-DirectoryListings::Listing DirectoryListings::List(const HostFolder& folder,
-                                                   std::string_view /*name*/, FileRole role,
-                                                   bool /*every*/) {
-  WIN32_FIND_DATAW found;
-  const HANDLE listing =
-      FindFirstFileExW(LongPath(Join(folder.path_, "*")).c_str(), FindExInfoBasic, &found,
-                       FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) {
-    const int error_number = LastError();
-    if (error_number == ERROR_ACCESS_DENIED) return {};
-    Throw(error_number, role, FileOp::kName);
-  }
-  std::vector<std::string> names;
-  do {
-    names.push_back(HostNarrow(found.cFileName));
-  } while (FindNextFileW(listing, &found));
-  const int error_number = LastError();
-  FindClose(listing);
-  if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, FileOp::kName);
-  return {.names = std::move(names), .whole = true};
-}
-
 // ---------------------------------------------------------------------------------------
 // Folders.
 
-HostFolder HostFolder::OpenCurrent(FileRole role, FileOp op) {
+// What a folder keeps beside its handle: Windows opens names by path alone, with no call
+// relative to an open folder.
+struct HostFolder::PlatformState {
+  PlatformState() = default;
+  PlatformState(const PlatformState&) = delete;
+  PlatformState& operator=(const PlatformState&) = delete;
+  ~PlatformState() {
+    if (lock != kNoHandle) CloseHandle(Native(lock));
+  }
+
+  // The folder at `path`.
+  static HostResult<HostFolder> Open(const std::string& path);
+
+  std::string path;  // the folder's full host path
+  // What Lock() holds: a named mutex.
+  HostHandle lock = kNoHandle;
+};
+
+HostFolder::HostFolder(HostHandle handle, bool owned, std::unique_ptr<PlatformState> state)
+    : handle_(handle), owned_(owned), state_(std::move(state)) {}
+
+namespace {
+
+// A handle on the folder at `path`, or INVALID_HANDLE_VALUE with the host's error.
+HANDLE OpenFolderHandle(const std::string& path) {
+  return CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The names of the entries of the folder at `path`; "." and ".." with `dots`.
+HostResult<std::vector<std::string>> ListNames(const std::string& path, bool dots) {
+  WIN32_FIND_DATAW found;
+  const HANDLE listing = FindFirstFileExW(LongPath(Join(path, "*")).c_str(), FindExInfoBasic,
+                                          &found, FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return HostError{LastError()};
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (dots || (name != L"." && name != L"..")) names.push_back(HostNarrow(name));
+  } while (FindNextFileW(listing, &found));
+  const int error_number = LastError();
+  FindClose(listing);
+  if (error_number != ERROR_NO_MORE_FILES) return HostError{error_number};
+  return names;
+}
+
+}  // namespace
+
+HostResult<HostFolder> HostFolder::PlatformState::Open(const std::string& path) {
+  const HANDLE handle = OpenFolderHandle(path);
+  if (handle == INVALID_HANDLE_VALUE) return HostError{LastError()};
+  auto state = std::make_unique<PlatformState>();
+  state->path = path;
+  return HostFolder(Neutral(handle), true, std::move(state));
+}
+
+HostResult<FolderListing> HostFolder::ListMatching(std::string_view /*name*/,
+                                                   bool /*every*/) const {
+  HostResult<std::vector<std::string>> names = ListNames(state_->path, /*dots=*/true);
+  if (!names) {
+    // A folder that may be searched but not listed holds no other spelling we could find.
+    if (names.error() == ERROR_ACCESS_DENIED) return FolderListing{};
+    return names.failure();
+  }
+  return FolderListing{.names = std::move(*names), .whole = true};
+}
+
+HostResult<HostFolder> HostFolder::OpenCurrent() {
   const std::string path = CurrentFolderPath();
-  if (path.empty()) Throw(LastError(), role, op);
-  return OpenAt(path, role, op);
+  if (path.empty()) return HostError{LastError()};
+  return PlatformState::Open(path);
 }
 
 std::string HostFolder::RootPath() {
@@ -674,159 +689,138 @@ char CurrentDrive() {
   return current.size() >= 2 && current[1] == ':' ? AsciiUpper(current[0]) : 0;
 }
 
-HostFolder HostFolder::OpenRoot(FileRole role, FileOp op) { return OpenAt(RootPath(), role, op); }
-
-namespace {
-
-// A handle on the folder at `path`, or INVALID_HANDLE_VALUE with the host's error.
-HANDLE OpenFolderHandle(const std::string& path) {
-  return CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// Ends the run with the failure to open the root of a drive or a share: one that is not
-// found is not there.
-[[noreturn]] void FailAtDeviceRoot(int error_number, FileRole role, FileOp op) {
-  const ErrorText text = HostErrorText(error_number, op);
-  if (text == error_text::kPathNotFound || text == error_text::kFileNotFound) {
-    throw RunError{error_text::kDeviceUnavailable, {role, op}, error_number};
-  }
-  Throw(error_number, role, op);
-}
-
-}  // namespace
+HostResult<HostFolder> HostFolder::OpenRoot() { return PlatformState::Open(RootPath()); }
 
 std::string HostFolder::DrivePath(char letter) { return std::string(1, letter) + ":\\"; }
 
-HostFolder HostFolder::OpenDrive(char letter, FileRole role, FileOp op) {
-  if (!DriveExists(letter)) throw RunError{error_text::kDeviceUnavailable, {role, op}};
-  const std::string path = DrivePath(letter);
-  const HANDLE handle = OpenFolderHandle(path);
-  if (handle == INVALID_HANDLE_VALUE) FailAtDeviceRoot(LastError(), role, op);
-  return HostFolder(Neutral(handle), path);
+HostResult<HostFolder> HostFolder::OpenDrive(char letter) {
+  if (!DriveExists(letter)) return HostError{ERROR_INVALID_DRIVE, /*from_host=*/false};
+  return PlatformState::Open(DrivePath(letter));
 }
 
 std::string HostFolder::SharePath(const std::string& server, const std::string& share) {
   return "\\\\" + server + "\\" + share + "\\";
 }
 
-HostFolder HostFolder::OpenShare(const std::string& server, const std::string& share, FileRole role,
-                                 FileOp op) {
-  const std::string path = SharePath(server, share);
-  const HANDLE handle = OpenFolderHandle(path);
-  if (handle == INVALID_HANDLE_VALUE) FailAtDeviceRoot(LastError(), role, op);
-  return HostFolder(Neutral(handle), path);
-}
-
-HostFolder HostFolder::OpenAt(const std::string& path, FileRole role, FileOp op) {
-  const HANDLE handle = OpenFolderHandle(path);
-  if (handle == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
-  return HostFolder(Neutral(handle), path);
+HostResult<HostFolder> HostFolder::OpenShare(const std::string& server, const std::string& share) {
+  return PlatformState::Open(SharePath(server, share));
 }
 
 HostFolder::HostFolder(HostFolder&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
-      path_(std::move(other.path_)),
       owned_(other.owned_),
-      lock_(std::exchange(other.lock_, kNoHandle)) {}
+      state_(std::move(other.state_)) {}
 
 HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
   if (this != &other) {
     if (handle_ != kNoHandle && owned_) CloseHandle(Native(handle_));
-    if (lock_ != kNoHandle) CloseHandle(Native(lock_));
     handle_ = std::exchange(other.handle_, kNoHandle);
-    path_ = std::move(other.path_);
     owned_ = other.owned_;
-    lock_ = std::exchange(other.lock_, kNoHandle);
+    state_ = std::move(other.state_);
   }
   return *this;
 }
 
 HostFolder::~HostFolder() {
   if (handle_ != kNoHandle && owned_) CloseHandle(Native(handle_));
-  if (lock_ != kNoHandle) CloseHandle(Native(lock_));
 }
 
-PathInfo HostFolder::Info(FileRole role, FileOp op) const {
+HostFolder HostFolder::Borrow() const {
+  auto state = std::make_unique<PlatformState>();
+  state->path = state_->path;
+  return HostFolder(handle_, false, std::move(state));
+}
+
+HostResult<PathInfo> HostFolder::Info() const {
   PathInfo info;
   int error_number = 0;
-  if (!Describe(Native(handle_), info, error_number)) Throw(error_number, role, op);
+  if (!Describe(Native(handle_), info, error_number)) return HostError{error_number};
   return info;
 }
 
-PathInfo HostFolder::Look(const std::string& entry, FileRole role, FileOp op) const {
-  return LookAtPath(Join(path_, entry), role, op);
+HostResult<PathInfo> HostFolder::Look(const std::string& entry) const {
+  return LookAtPath(Join(state_->path, entry));
 }
 
-PathInfo HostFolder::LookThrough(const std::string& entry) const {
-  PathInfo info;
-  if (LookAtPathInto(Join(path_, entry), info) != 0) return PathInfo{};
-  return info;
+HostResult<PathInfo> HostFolder::LookThrough(const std::string& entry) const {
+  return LookAtPath(Join(state_->path, entry));
 }
 
-std::optional<HostFolder> HostFolder::Enter(const std::string& entry, std::string& /*link*/,
-                                            std::uint32_t& /*link_owner*/, FileRole role,
-                                            FileOp op) const {
-  RefuseDevice(entry, role, op);
-  const std::string path = Join(path_, entry);
-  HostFolder step = OpenAt(path, role, op);
-  if (step.Info(role, op).kind != PathInfo::Kind::kDirectory) Throw(ERROR_DIRECTORY, role, op);
-  return step;
+HostResult<FolderStep> HostFolder::Enter(const std::string& entry) const {
+  if (const std::optional<HostError> refused = DeviceRefusal(entry)) return *refused;
+  HostResult<HostFolder> step = PlatformState::Open(Join(state_->path, entry));
+  if (!step) return step.failure();
+  const HostResult<PathInfo> info = step->Info();
+  if (!info) return info.failure();
+  if (info->kind != PathInfo::Kind::kDirectory) return HostError{ERROR_DIRECTORY};
+  return FolderStep{.folder = std::move(*step), .link = {}, .link_owner = 0};
 }
 
-std::vector<std::string> HostFolder::List(FileRole role, FileOp op) const {
-  WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileExW(LongPath(Join(path_, "*")).c_str(), FindExInfoBasic,
-                                          &found, FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) Throw(LastError(), role, op);
-  std::vector<std::string> names;
-  do {
-    const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(HostNarrow(name));
-  } while (FindNextFileW(listing, &found));
-  const int error_number = LastError();
-  FindClose(listing);
-  if (error_number != ERROR_NO_MORE_FILES) Throw(error_number, role, op);
-  return names;
+HostResult<std::vector<std::string>> HostFolder::List() const {
+  return ListNames(state_->path, /*dots=*/false);
 }
 
-void HostFolder::MakeFolder(const std::string& entry, FileRole role, FileOp op) const {
-  RefuseDevice(entry, role, op);
-  if (!CreateDirectoryW(LongPath(Join(path_, entry)).c_str(), nullptr) &&
+HostResult<void> HostFolder::MakeFolder(const std::string& entry) const {
+  if (const std::optional<HostError> refused = DeviceRefusal(entry)) return *refused;
+  if (!CreateDirectoryW(LongPath(Join(state_->path, entry)).c_str(), nullptr) &&
       GetLastError() != ERROR_ALREADY_EXISTS) {
-    Throw(LastError(), role, op);
+    return HostError{LastError()};
   }
+  return {};
 }
 
-HostFile HostFolder::OpenFile(const std::string& entry, HostFile::Access access, FileRole role,
-                              FileOp op) const {
-  return HostFile::Open(Join(path_, entry), access, role, op,
-                        {.create = false, .truncate = false, .follow_links = true});
+HostResult<HostFile> HostFolder::OpenFile(const std::string& entry, HostFile::Access access,
+                                          FileRole role) const {
+  const std::string full_path = Join(state_->path, entry);
+  if (const std::optional<HostError> refused = DeviceRefusal(LastComponent(full_path))) {
+    return *refused;
+  }
+  const std::wstring path = LongPath(full_path);
+  const Sharing sharing = SharingOf(access);
+  // Opening a folder this way fails with "access denied", the folder's text.
+  const HANDLE handle = access == HostFile::Access::kWriteCheck
+                            ? OpenToReplace(path)
+                            : CreateFileW(path.c_str(), sharing.access, sharing.share, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return HostError{LastError()};
+  HostFile file(Neutral(handle), role);
+  PathInfo info;
+  int error_number = 0;
+  if (!Describe(handle, info, error_number)) return HostError{error_number};
+  // A file no run works with is refused as the file layer's own: a folder as the host
+  // refuses one opened for writing, anything else as a device that is not there.
+  if (info.kind == PathInfo::Kind::kDirectory) {
+    return HostError{ERROR_ACCESS_DENIED, /*from_host=*/false};
+  }
+  if (info.kind == PathInfo::Kind::kOther) {
+    return HostError{ERROR_DEV_NOT_EXIST, /*from_host=*/false};
+  }
+  // A file replaced through a link would be the link's new file, and what it led to would
+  // keep the old one: a display file that is a link is refused, as a link the run does not
+  // follow is elsewhere, with the text of a file another program holds.
+  if (access == HostFile::Access::kWriteCheck && LeadsElsewhere(handle, path)) {
+    return HostError{ERROR_SHARING_VIOLATION, /*from_host=*/false};
+  }
+  return file;
 }
 
-std::optional<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
-                                               std::uint32_t /*mode*/, FileRole role,
-                                               int& error_number) const {
-  if (IsDeviceName(entry)) {
-    error_number = ERROR_DEV_NOT_EXIST;
-    return std::nullopt;
-  }
+HostResult<HostFile> HostFolder::CreateFile(const std::string& entry, HostFile::Access access,
+                                            std::uint32_t /*mode*/, FileRole role) const {
+  if (IsDeviceName(entry)) return HostError{ERROR_DEV_NOT_EXIST};
   // The run's own new files (scratch files, the display file's copy) share everything: the
   // replace call opens the copy for writing while the run still holds its lock on it, and
   // deletes go through while a handle is open. What guards them is the folder's ACL.
-  const HANDLE handle = CreateFileW(LongPath(Join(path_, entry)).c_str(), SharingOf(access).access,
-                                    kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error_number = LastError();
-    return std::nullopt;
-  }
+  const HANDLE handle =
+      CreateFileW(LongPath(Join(state_->path, entry)).c_str(), SharingOf(access).access, kShareAll,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return HostError{LastError()};
   return HostFile(Neutral(handle), role);
 }
 
-int HostFolder::Remove(const std::string& entry) const {
-  if (IsDeviceName(entry)) return ERROR_DEV_NOT_EXIST;
-  return DeleteFileW(LongPath(Join(path_, entry)).c_str()) ? 0 : LastError();
+HostResult<void> HostFolder::Remove(const std::string& entry) const {
+  if (IsDeviceName(entry)) return HostError{ERROR_DEV_NOT_EXIST};
+  if (!DeleteFileW(LongPath(Join(state_->path, entry)).c_str())) return HostError{LastError()};
+  return {};
 }
 
 namespace {
@@ -881,11 +875,10 @@ int RenameAsPosix(const std::wstring& source, const std::wstring& target) {
 
 }  // namespace
 
-void HostFolder::Rename(const std::string& from, const std::string& to, FileRole role,
-                        FileOp op) const {
-  RefuseDevice(to, role, op);
-  const std::wstring source = LongPath(Join(path_, from));
-  const std::wstring target = LongPath(Join(path_, to));
+HostResult<void> HostFolder::Rename(const std::string& from, const std::string& to) const {
+  if (const std::optional<HostError> refused = DeviceRefusal(to)) return *refused;
+  const std::wstring source = LongPath(Join(state_->path, from));
+  const std::wstring target = LongPath(Join(state_->path, to));
   const auto until = std::chrono::steady_clock::now() + kReplaceRetry;
   for (;;) {
     // A POSIX rename where the host has one, else a rename over the old file (ReplaceFileW,
@@ -898,11 +891,11 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
                          ? 0
                          : LastError();
     }
-    if (error_number == 0) return;
+    if (error_number == 0) return {};
     // A host that holds the file open keeps it from being replaced, for a while: the run
     // tries again, and in the end leaves the old file whole.
     if (!Refused(error_number) || std::chrono::steady_clock::now() >= until) {
-      Throw(Refused(error_number) ? ERROR_SHARING_VIOLATION : error_number, role, op);
+      return HostError{Refused(error_number) ? ERROR_SHARING_VIOLATION : error_number};
     }
     std::this_thread::sleep_for(kReplacePause);
   }
@@ -910,12 +903,11 @@ void HostFolder::Rename(const std::string& from, const std::string& to, FileRole
 
 namespace {
 
-// The name of the folder's run lock, by the folder's volume and index; empty where the
-// folder cannot be looked at.
-std::wstring RunLockName(HANDLE folder) {
+// The name of the folder's run lock, by the folder's volume and index.
+HostResult<std::wstring> RunLockName(HANDLE folder) {
   PathInfo info;
   int error_number = 0;
-  if (!Describe(folder, info, error_number)) return {};
+  if (!Describe(folder, info, error_number)) return HostError{error_number};
   char name[96];
   std::snprintf(name, sizeof name, "pelmar-run-%08llX-%016llX",
                 static_cast<unsigned long long>(info.id.device),
@@ -925,32 +917,32 @@ std::wstring RunLockName(HANDLE folder) {
 
 }  // namespace
 
-HostFolder::LockResult HostFolder::Lock() const {
+HostResult<HostFolder::LockResult> HostFolder::Lock() const {
   // A named mutex for the folder, by its volume and index: it stops no reader of the folder
   // or its files, and goes with the process however that ends. It is in the global
   // namespace where the run may make one there, so that a run of the Task Scheduler and one
   // at the console see each other.
-  const std::wstring name = RunLockName(Native(handle_));
-  if (name.empty()) return LockResult::kLocked;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-  if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-  if (mutex == nullptr) return LockResult::kLocked;
+  const HostResult<std::wstring> name = RunLockName(Native(handle_));
+  if (!name) return name.failure();
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + *name).c_str());
+  if (mutex == nullptr) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + *name).c_str());
+  if (mutex == nullptr) return HostError{LastError()};
   const DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    lock_ = Neutral(mutex);
+    state_->lock = Neutral(mutex);
     return LockResult::kLocked;
   }
   CloseHandle(mutex);
   return LockResult::kHeld;
 }
 
-HostFolder::LockResult HostFolder::LookAtLock() const {
+HostResult<HostFolder::LockResult> HostFolder::LookAtLock() const {
   // The mutex is there only while a process has it open: a run holds it from its lock to
   // its end. Opened only to see that it is there, it is never taken.
-  const std::wstring name = RunLockName(Native(handle_));
-  if (name.empty()) return LockResult::kLocked;
+  const HostResult<std::wstring> name = RunLockName(Native(handle_));
+  if (!name) return name.failure();
   for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
-    if (HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (space + name).c_str())) {
+    if (HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (space + *name).c_str())) {
       CloseHandle(mutex);
       return LockResult::kHeld;
     }
@@ -958,9 +950,10 @@ HostFolder::LockResult HostFolder::LookAtLock() const {
   return LockResult::kLocked;
 }
 
-void HostFolder::Sync(FileRole /*role*/, FileOp /*op*/) const {
+HostResult<void> HostFolder::Sync() const {
   // Windows flushes a folder only through a handle of its whole volume, which needs an
   // administrator: Rename writes the move through to the disk instead.
+  return {};
 }
 
 }  // namespace pelmar

@@ -365,11 +365,10 @@ TEST(WindowsRunTest, TheNameOfTheDisplayFilesCopy) {
     WriteFile("SUPPORT.BBS", old_bulletin);
     testing::RunResult run;
     if (c.being_written) {
-      const HostFolder folder = HostFolder::OpenCurrent(FileRole::kNone, FileOp::kOpen);
-      int error_number = 0;
-      std::optional<HostFile> copy = folder.CreateFile(copy_name, HostFile::Access::kWrite, 0600,
-                                                       FileRole::kDisplayFile, error_number);
-      ASSERT_TRUE(copy) << "error " << error_number;
+      const HostFolder folder = HostFolder::OpenCurrent().OrThrow(FileRole::kNone, FileOp::kOpen);
+      HostResult<HostFile> copy =
+          folder.CreateFile(copy_name, HostFile::Access::kWrite, 0600, FileRole::kDisplayFile);
+      ASSERT_TRUE(copy) << "error " << copy.error();
       copy->Write("half of another run's bulletin", 30);
       HostHandle lock = kNoHandle;
       ASSERT_TRUE(copy->Lock(lock));
@@ -391,15 +390,21 @@ TEST(WindowsRunTest, TheNameOfTheDisplayFilesCopy) {
   }
 }
 
+// What `folder`'s lock looks like, as pelmar-check looks at it.
+HostFolder::LockResult LookAtLock(const HostFolder& folder) {
+  return folder.LookAtLock().OrThrow(FileRole::kConfig, FileOp::kLock);
+}
+
 // The run's lock, held by another process (this one), keeps a second run out.
 TEST(WindowsRunTest, TheFolderLockKeepsASecondRunOut) {
   ScopedTempDir dir;
   WriteFile("BOARDS.LST", Boards());
   WriteFile("PELMAR.CFG", Config("BOARDS.LST", "SUPPORT"));
   {
-    const HostFolder folder = HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen);
-    ASSERT_EQ(folder.Lock(), HostFolder::LockResult::kLocked);
-    EXPECT_EQ(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen).LookAtLock(),
+    const HostFolder folder = HostFolder::OpenCurrent().OrThrow(FileRole::kConfig, FileOp::kOpen);
+    ASSERT_EQ(folder.Lock().OrThrow(FileRole::kConfig, FileOp::kLock),
+              HostFolder::LockResult::kLocked);
+    EXPECT_EQ(LookAtLock(HostFolder::OpenCurrent().OrThrow(FileRole::kConfig, FileOp::kOpen)),
               HostFolder::LockResult::kHeld)
         << "what pelmar-check looks at";
     const testing::RunResult run = RunPelmar();
@@ -408,10 +413,10 @@ TEST(WindowsRunTest, TheFolderLockKeepsASecondRunOut) {
     EXPECT_EQ(ListFiles(), (std::vector<std::string>{"BOARDS.LST", "PELMAR.CFG"}));
   }
   // And once it is let go, the run goes ahead; a look takes nothing that would stop it.
-  EXPECT_EQ(HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen).LookAtLock(),
+  EXPECT_EQ(LookAtLock(HostFolder::OpenCurrent().OrThrow(FileRole::kConfig, FileOp::kOpen)),
             HostFolder::LockResult::kLocked);
-  const HostFolder looking = HostFolder::OpenCurrent(FileRole::kConfig, FileOp::kOpen);
-  ASSERT_EQ(looking.LookAtLock(), HostFolder::LockResult::kLocked);
+  const HostFolder looking = HostFolder::OpenCurrent().OrThrow(FileRole::kConfig, FileOp::kOpen);
+  ASSERT_EQ(LookAtLock(looking), HostFolder::LockResult::kLocked);
   EXPECT_EQ(RunPelmar().exit_code, 0);
 }
 

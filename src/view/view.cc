@@ -174,7 +174,7 @@ class PageFiles : public PageWriter {
     if (!folder_) {
       try {
         const HostLocation at = files_.LocateHostPath(folder_name_, kOutput, LastLink::kFollow);
-        at.folder.MakeFolder(at.entry, kOutput, FileOp::kOpen);
+        at.folder.MakeFolder(at.entry).OrThrow(kOutput, FileOp::kOpen);
         try {
           folder_ = Enter(at);
         } catch (const RunError& error) {
@@ -224,13 +224,10 @@ class PageFiles : public PageWriter {
  private:
   // The folder at `at`, which must be one.
   static HostFolder Enter(const HostLocation& at) {
-    std::string link;
-    std::uint32_t owner = 0;
-    std::optional<HostFolder> folder =
-        at.folder.Enter(at.entry, link, owner, kOutput, FileOp::kOpen);
+    FolderStep step = at.folder.Enter(at.entry).OrThrow(kOutput, FileOp::kOpen);
     // A link put there since the walk followed what was there is not followed now.
-    if (!folder) throw RunError{error_text::kPermissionDenied, {kOutput, FileOp::kOpen}};
-    return std::move(*folder);
+    if (!step.folder) throw RunError{error_text::kPermissionDenied, {kOutput, FileOp::kOpen}};
+    return std::move(*step.folder);
   }
 
   // Removes the regular files named as pages after `count` from the folder, if there is one.
@@ -238,19 +235,20 @@ class PageFiles : public PageWriter {
     try {
       if (!folder_) {
         const HostLocation at = files_.LocateHostPath(folder_name_, kOutput, LastLink::kFollow);
-        if (at.folder.Look(at.entry, kOutput, FileOp::kOpen).kind == PathInfo::Kind::kMissing) {
+        if (at.folder.Look(at.entry).OrThrow(kOutput, FileOp::kOpen).kind ==
+            PathInfo::Kind::kMissing) {
           return true;
         }
         folder_ = Enter(at);
       }
-      for (const std::string& name : folder_->List(kOutput, FileOp::kRead)) {
+      for (const std::string& name : folder_->List().OrThrow(kOutput, FileOp::kRead)) {
         const std::optional<int> number = PageNumber(name, extension_);
         if (!number || *number <= count) continue;
-        const PathInfo page = folder_->Look(name, kOutput, FileOp::kRead);
+        const PathInfo page = folder_->Look(name).OrThrow(kOutput, FileOp::kRead);
         if (page.kind != PathInfo::Kind::kRegular || page.id == input_) continue;
-        if (const int error_number = folder_->Remove(name); error_number != 0) {
+        if (const HostResult<void> removed = folder_->Remove(name); !removed) {
           Complain("cannot remove the old page " + JoinPath(folder_name_, name) + ": " +
-                   HostErrorMessage(error_number));
+                   HostErrorMessage(removed.error()));
           return false;
         }
       }
