@@ -115,17 +115,15 @@ HostFile RunFiles::CreateOutput(std::string_view name, FileRole role) {
     }
     HostResult<HostFile> file = at.folder.CreateFile(at.entry, HostFile::Access::kReadWrite,
                                                      NewFileMode() & kNoGroupOrOtherWrite, role);
-    if (!file) {
-      // Someone made an entry of that name since it was removed: it is removed again.
-      if (IsNameTakenError(file.error()) && attempt < kCreateAttempts) continue;
-      std::move(file).OrThrow(role, FileOp::kOpen);
-    }
-    Remember(*file);
+    // Someone made an entry of that name since it was removed: it is removed again.
+    if (!file && IsNameTakenError(file.error()) && attempt < kCreateAttempts) continue;
+    HostFile created = std::move(file).OrThrow(role, FileOp::kOpen);
+    Remember(created);
     Scratch& scratch = scratch_[static_cast<std::size_t>(role)];
-    scratch.reader.emplace(file->DuplicateAt(0, FileOp::kOpen));
+    scratch.reader.emplace(created.DuplicateAt(0, FileOp::kOpen));
     scratch.folder.emplace(std::move(at.folder));
     scratch.entry = std::move(at.entry);
-    return std::move(*file);
+    return created;
   }
 }
 

@@ -250,16 +250,17 @@ class HostFolder {
 
   // One step of a path: the entry `entry`, which must be a folder or a symbolic link. A
   // link is not followed: its target and its owner are given instead. A missing entry, or
-  // one of another kind, fails with an error of "Path not found".
+  // one of another kind, fails with the host's error for it ("Path not found" while a name
+  // is looked up).
   HostResult<FolderStep> Enter(const std::string& entry) const;
 
   // The names of the folder's entries, "." and ".." left out.
   HostResult<std::vector<std::string>> List() const;
   // The entries of the folder that may match `name` when ASCII letters are taken as upper
-  // case: every entry (`whole`), or only the matching ones, in no order: none for a folder
-  // that may be searched but not listed; for a large folder (where the host tells one) the
-  // spellings found by looking at each in turn, all of them with `every`, else the first
-  // in byte order.
+  // case: every entry (`whole`); or, not whole, only matching ones, in no set order: none
+  // for a folder that may be searched but not listed, and for a large folder (where the
+  // host tells one) the spellings found by looking at each in turn, all of them with
+  // `every`, else only the first in byte order.
   HostResult<FolderListing> ListMatching(std::string_view name, bool every) const;
   // Makes the folder `entry`; an entry of that name already there is no failure (what
   // is then opened in it finds out what it is).

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "testing/temp_dir.h"
 
@@ -50,6 +52,52 @@ TEST(HostErrorTextTest, EachHostErrorHasItsText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HostErrorText(c.error_number, c.op), c.text) << c.label;
+  }
+}
+
+// What opening an entry as a file gives: the host's own failures carry its error number up
+// to pelmar-view's messages; a file of a kind no run opens is refused with the text of the
+// same failure, but as no host's error.
+TEST(HostFolderTest, OpeningAFileGivesTheHostsErrorOrItsOwnRefusal) {
+  const struct {
+    const char* label;
+    const char* entry;
+    HostFile::Access access;
+    bool opens;
+    ErrorText text;  // where it does not
+    int host_error;
+  } cases[] = {
+      {"a regular file", "F", HostFile::Access::kRead, true, error_text::kFileNotFound, 0},
+      {"a missing entry", "MISSING", HostFile::Access::kRead, false, error_text::kFileNotFound,
+       ENOENT},
+      {"a symbolic link, never opened through", "LINK", HostFile::Access::kRead, false,
+       error_text::kPathNotFound, ELOOP},
+      {"a folder, read", "DIR", HostFile::Access::kRead, false, error_text::kAccessError, 0},
+      {"a folder, which the host refuses to write", "DIR", HostFile::Access::kWrite, false,
+       error_text::kAccessError, EISDIR},
+      {"a FIFO, never waited on", "FIFO", HostFile::Access::kRead, false,
+       error_text::kDeviceUnavailable, 0},
+  };
+  testing::ScopedTempDir dir;
+  testing::WriteFile("F", "bulletin");
+  ASSERT_EQ(symlink("F", "LINK"), 0);
+  ASSERT_EQ(mkdir("DIR", 0755), 0);
+  ASSERT_EQ(mkfifo("FIFO", 0644), 0);
+  const HostFolder folder = HostFolder::OpenCurrent().OrThrow(FileRole::kNone, FileOp::kOpen);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HostResult<HostFile> file = folder.OpenFile(c.entry, c.access, FileRole::kDisplayFile);
+    ASSERT_EQ(file.ok(), c.opens) << "error " << file.error();
+    if (c.opens) continue;
+    try {
+      std::move(file).OrThrow(FileRole::kDisplayFile, FileOp::kOpen);
+      ADD_FAILURE() << "no failure thrown";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.text, c.text);
+      EXPECT_EQ(error.place.file, FileRole::kDisplayFile);
+      EXPECT_EQ(error.place.op, FileOp::kOpen);
+      EXPECT_EQ(error.host_error, c.host_error);
+    }
   }
 }
 
