@@ -7,7 +7,6 @@
 #include <string>
 
 #include "bench/scratch_folder.h"
-#include "files/file_name.h"
 #include "files/run_files.h"
 #include "host/aligned_buffer.h"
 #include "host/host_file.h"
@@ -42,11 +41,11 @@ BENCHMARK(BM_RecordWriteBlocks)->Arg(kRecords)->Unit(benchmark::kMillisecond);
 void BM_RecordWriteEach(benchmark::State& state) {
   ScratchFolder folder;
   const auto records = static_cast<std::uint64_t>(state.range(0));
-  const std::string path = HostPath(kName, FileRole::kStagingFile);
   char record[kRecordSize];
   for (auto _ : state) {
-    HostFile file =
-        HostFile::Open(path, HostFile::Access::kReadWrite, FileRole::kStagingFile, FileOp::kOpen);
+    // Created as the blocks above are, so that the two differ in their writes alone.
+    RunFiles files;
+    HostFile file = files.CreateOutput(kName, FileRole::kStagingFile);
     for (std::uint64_t n = 1; n <= records; ++n) {
       std::memcpy(record, SampleRowText().data(), kRowTextSize);
       std::memset(record + kRowTextSize, 0, kRecordSize - kRowTextSize);
@@ -94,11 +93,12 @@ void BM_RecordReadEach(benchmark::State& state) {
     for (std::uint64_t n = 1; n <= records; ++n) file.Write(n, SampleRowText());
     file.Close();
   }
-  const std::string path = HostPath(kName, FileRole::kStagingFile);
+  const HostFolder here = HostFolder::OpenCurrent().OrThrow(FileRole::kStagingFile, FileOp::kOpen);
   char record[kRecordSize];
   for (auto _ : state) {
     HostFile file =
-        HostFile::Open(path, HostFile::Access::kRead, FileRole::kStagingFile, FileOp::kOpen);
+        here.OpenFile(std::string(kName), HostFile::Access::kRead, FileRole::kStagingFile)
+            .OrThrow(FileRole::kStagingFile, FileOp::kOpen);
     std::size_t blanks = 0;
     for (std::uint64_t n = 1; n <= records; ++n) {
       file.ReadAt(record, kRecordSize, (n - 1) * kRecordSize);
