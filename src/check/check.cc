@@ -280,8 +280,8 @@ struct Tally {
 // The lines that say what a run would read and write: the board list and the display file
 // (with how the DOS rules read their names, where that differs) and the areas.
 void DescribeFiles(const Configuration& config, const std::string& board_file,
-                   const LineSurvey& survey, const std::string& display_file, bool display_exists,
-                   Report& report) {
+                   const LineSurvey& survey, const std::string& display_name,
+                   const std::string& display_file, bool display_exists, Report& report) {
   const auto name_note = [&](const std::string& name) {
     if (const std::string note = DosNameNote(name, DrivesOfHost(name)); !note.empty()) {
       report.Line("              " + Cp437Text(note));
@@ -290,7 +290,6 @@ void DescribeFiles(const Configuration& config, const std::string& board_file,
   report.Line("board list:   " + Cp437Text(config.board_list) + " (the file " +
               Cp437Text(board_file) + ", " + LineEndsText(survey) + ")");
   name_note(config.board_list);
-  const std::string display_name = config.base_name + std::string(kDisplayExtension);
   report.Line("display file: " + Cp437Text(display_name) +
               (display_exists ? " (the file " + Cp437Text(display_file) + ", which a run replaces)"
                               : " (a new file " + Cp437Text(display_file) + ")"));
@@ -385,8 +384,8 @@ std::uint64_t CheckFiles(const Options& options, Report& report, ConfigReport& c
       PathInfo::Kind::kMissing;
   const LineSurvey survey = SurveyLines(list);
   LineReader boards(FromTheStart(list));
-  DescribeFiles(config, board_file, survey, files.HostPathOf(display_name, FileRole::kDisplayFile),
-                display_exists, report);
+  DescribeFiles(config, board_file, survey, display_name,
+                files.HostPathOf(display_name, FileRole::kDisplayFile), display_exists, report);
 
   Tally tally;
   tally.warnings = config_report.warnings;

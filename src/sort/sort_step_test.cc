@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,6 +16,7 @@
 
 #include "files/run_files.h"
 #include "sort/sort_keys.h"
+#include "testing/file_size_limit.h"
 #include "testing/run_error_check.h"
 #include "testing/scratch.h"
 #include "testing/temp_dir.h"
@@ -354,30 +354,6 @@ TEST(SortStepTest, AWorkFileTooLargeToHoldIsOutOfMemoryNotCutShort) {
   EXPECT_FALSE(ReadFile("OUTPLM.DAT").has_value()) << "a sorted file was written";
 }
 
-// While it lives, a write that would make a file longer than `bytes` fails as on a full
-// disk, after writing what fits.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool set() const { return set_; }
-
- private:
-  void (*handler_)(int);
-  rlimit saved_{};
-  bool set_ = false;
-};
-
 // A write that the disk cannot take is reported with its place, and OUTPLM.DAT keeps
 // exactly the sorted lines that fitted, whether one thread wrote it or several did.
 TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
@@ -400,7 +376,7 @@ TEST(SortStepTest, AFullDiskKeepsWhatFittedAndReportsTheWrite) {
 
     std::optional<RunError> failure;
     {
-      const FileSizeLimit limit(c.limit);
+      const testing::FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.set());
       try {
         Sort(files);

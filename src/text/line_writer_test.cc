@@ -4,12 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/run_files.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 #include "text/line_reader.h"
 #include "threads/parallel.h"
@@ -135,39 +135,35 @@ TEST(LineWriterTest, AFailureBehindTheWriterIsReportedAndKeepsThePrefix) {
   for (const bool owned : {false, true}) {
     SCOPED_TRACE(owned ? "handed over in chunks" : "copied line by line");
     ScopedTempDir dir;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::optional<RunError> failure;
-    try {
-      RunFiles files;
-      LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile));
-      if (owned) {
-        constexpr std::size_t kBlock = 100000;
-        OrderedWriter& writer = out.Chunks();
-        for (std::size_t start = 0; start < expected.size(); start += kBlock) {
-          OrderedWriter::Chunk chunk = writer.Take();
-          chunk.Append(std::string_view(expected).substr(start, kBlock));
-          writer.Hand(std::move(chunk));
+    {
+      const testing::FileSizeLimit limit(kLimit);
+      ASSERT_TRUE(limit.set());
+      try {
+        RunFiles files;
+        LineWriter out(files.CreateOutput("BIG.TXT", FileRole::kSortedFile));
+        if (owned) {
+          constexpr std::size_t kBlock = 100000;
+          OrderedWriter& writer = out.Chunks();
+          for (std::size_t start = 0; start < expected.size(); start += kBlock) {
+            OrderedWriter::Chunk chunk = writer.Take();
+            chunk.Append(std::string_view(expected).substr(start, kBlock));
+            writer.Hand(std::move(chunk));
+          }
+        } else {
+          std::size_t start = 0;
+          while (start < expected.size()) {
+            const std::size_t end = expected.find("\r\n", start);
+            out.Write(std::string_view(expected).substr(start, end - start));
+            out.EndLine();
+            start = end + 2;
+          }
         }
-      } else {
-        std::size_t start = 0;
-        while (start < expected.size()) {
-          const std::size_t end = expected.find("\r\n", start);
-          out.Write(std::string_view(expected).substr(start, end - start));
-          out.EndLine();
-          start = end + 2;
-        }
+        out.Close();
+      } catch (const RunError& error) {
+        failure = error;
       }
-      out.Close();
-    } catch (const RunError& error) {
-      failure = error;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
 
     ASSERT_TRUE(failure.has_value()) << "the limit was not met";
     EXPECT_EQ(failure->text, error_text::kDiskFull);

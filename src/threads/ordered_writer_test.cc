@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "files/run_files.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 #include "threads/parallel.h"
 
@@ -197,29 +197,25 @@ TEST(OrderedWriterTest, AFailingWriteIsThrownAndTheChunksLeftAreDroppedQuietly) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::optional<RunError> failure;
-    try {
-      RunFiles files;
-      HostFile file = files.CreateOutput("OUT.TXT", FileRole::kWorkFile);
-      OrderedWriter writer(file, 16, 8);
-      std::vector<OrderedWriter::Chunk> chunks;
-      for (std::size_t chunk = 0; chunk < 4; ++chunk) chunks.push_back(writer.Take());
-      for (std::size_t chunk = 0; chunk < c.sizes.size(); ++chunk) {
-        chunks[chunk].Append(std::string(c.sizes[chunk], static_cast<char>('a' + chunk)));
-        writer.Hand(std::move(chunks[chunk]));
+    {
+      const testing::FileSizeLimit limit(kLimit);
+      ASSERT_TRUE(limit.set());
+      try {
+        RunFiles files;
+        HostFile file = files.CreateOutput("OUT.TXT", FileRole::kWorkFile);
+        OrderedWriter writer(file, 16, 8);
+        std::vector<OrderedWriter::Chunk> chunks;
+        for (std::size_t chunk = 0; chunk < 4; ++chunk) chunks.push_back(writer.Take());
+        for (std::size_t chunk = 0; chunk < c.sizes.size(); ++chunk) {
+          chunks[chunk].Append(std::string(c.sizes[chunk], static_cast<char>('a' + chunk)));
+          writer.Hand(std::move(chunks[chunk]));
+        }
+        writer.Finish();
+      } catch (const RunError& error) {
+        failure = error;
       }
-      writer.Finish();
-    } catch (const RunError& error) {
-      failure = error;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
     ASSERT_TRUE(failure.has_value()) << "the limit was not met";
     EXPECT_EQ(failure->text, error_text::kDiskFull);
     EXPECT_EQ(failure->place.file, FileRole::kWorkFile);
